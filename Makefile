@@ -1,0 +1,31 @@
+# Front door: `make test` builds everything and runs every test,
+# `make example` builds the programs and runs them on the example project.
+BUILD    ?= build
+PREFIX   ?= /usr/local
+WERROR   ?= OFF
+SANITIZE ?= OFF
+JOBS     ?= $(shell nproc 2>/dev/null || echo 4)
+CMAKE_FLAGS ?=
+
+.PHONY: all configure build test example install clean
+
+all: build
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DDUSKMAR_WERROR=$(WERROR) -DDUSKMAR_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+example: build
+	bash examples/run $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD)
