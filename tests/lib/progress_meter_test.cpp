@@ -1,0 +1,120 @@
+#include "lib/progress_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Duskmar {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+TEST(ProgressMeterTest, NotATerminalWhenStandardErrorIsCaptured)
+{
+    CaptureStderr();
+    ProgressMeter meter(3);
+    GetCapturedStderr();
+    EXPECT_FALSE(meter.tty);
+    EXPECT_EQ(3, meter.total);
+    EXPECT_EQ(0, meter.scaled);
+    EXPECT_EQ(0, meter.percent);
+    EXPECT_EQ(0, meter.threshold);
+}
+
+TEST(ProgressMeterTest, ThreeStepsPrintTheirPercentagesOnePerLine)
+{
+    CaptureStderr();
+    ProgressMeter meter(3);
+    meter.Start();
+    meter.Advance(nullptr);
+    meter.Advance(nullptr);
+    meter.Advance("contig1");
+    EXPECT_EQ("   0% done\n"
+              "  34% done\n"
+              "  67% done\n"
+              " 100% done (contig1)\n",
+              GetCapturedStderr());
+    EXPECT_EQ(100, meter.percent);
+    EXPECT_EQ(300, meter.scaled);
+}
+
+TEST(ProgressMeterTest, PrintsOnlyWhenThePercentageRises)
+{
+    CaptureStderr();
+    ProgressMeter meter(200);
+    std::string afterFirst;
+    for (int step = 1; step <= 200; ++step) {
+        meter.Advance("reading sequences");
+        if (step == 1) {
+            afterFirst = GetCapturedStderr();
+            CaptureStderr();
+        }
+    }
+    std::string rest = GetCapturedStderr();
+    EXPECT_EQ("   1% done (reading sequences)\n", afterFirst);
+    int printed = 0;
+    for (char c : rest)
+        printed += c == '\n';
+    EXPECT_EQ(99, printed) << "steps 3, 5, ..., 199 print";
+    EXPECT_NE(std::string::npos, rest.find("   2% done (reading sequences)\n"));
+    EXPECT_EQ(0u, rest.find("   2% done"));
+    EXPECT_EQ(100, meter.percent);
+}
+
+TEST(ProgressMeterTest, EmptyRangeNeitherLoopsNorPrints)
+{
+    CaptureStderr();
+    ProgressMeter meter(0);
+    meter.Start();
+    meter.Advance("x");
+    meter.Advance(nullptr);
+    ProgressMeter negative(-5);
+    negative.Advance(nullptr);
+    EXPECT_EQ("   0% done\n", GetCapturedStderr());
+    EXPECT_EQ(0, meter.percent);
+}
+
+TEST(ProgressMeterTest, SetTotalStartsANewRangeKeepingThePercentage)
+{
+    CaptureStderr();
+    ProgressMeter meter(2);
+    meter.Advance(nullptr);
+    meter.Advance(nullptr);
+    meter.SetTotal(4);
+    EXPECT_EQ(0, meter.threshold);
+    EXPECT_EQ(100, meter.percent);
+    meter.Start();
+    EXPECT_EQ(0, meter.scaled);
+    meter.Advance(nullptr);
+    EXPECT_EQ("  50% done\n"
+              " 100% done\n"
+              " 100% done\n"
+              " 125% done\n",
+              GetCapturedStderr());
+}
+
+TEST(ProgressMeterTest, TerminalRedrawsTheLineInPlace)
+{
+    CaptureStderr();
+    ProgressMeter meter(2);
+    meter.tty = true;
+    meter.Start();
+    meter.Advance("c");
+    meter.EraseLine();
+    EXPECT_EQ("\033[2K   0% done\033[A\n"
+              "\033[2K  50% done (c)\033[A\n"
+              "\033[2K",
+              GetCapturedStderr());
+}
+
+TEST(ProgressMeterTest, EraseLineWritesNothingOffATerminal)
+{
+    CaptureStderr();
+    ProgressMeter meter(1);
+    meter.EraseLine();
+    EXPECT_EQ("", GetCapturedStderr());
+}
+
+}  // namespace
+}  // namespace Duskmar
