@@ -1,0 +1,34 @@
+#ifndef DUSKMAR_ANALYSIS_APP_APPLICATION_H
+#define DUSKMAR_ANALYSIS_APP_APPLICATION_H
+
+#include <string>
+
+#include "analysis/model/options.h"
+
+namespace Duskmar {
+
+// The program itself: the settings record with the program's defaults,
+// plus start-up, the top-level failure handling and the signal handler.
+// There is one, with static storage duration, defined beside main.
+class Application : public Options {
+ public:
+  Application();
+
+  // The exit status of the program (help and version words end it earlier).
+  int Main(int argc, char** argv);
+  void Run(int argc, char** argv);
+
+  std::string Usage() const;
+  std::string VersionText() const;
+
+  static void OnSignal(int signal);
+
+ private:
+  void SetProgramDefaults();
+  void AnswerHelpOrVersion(int argc, char** argv) const;
+  void PrintVersionLine() const;
+};
+
+}  // namespace Duskmar
+
+#endif  // DUSKMAR_ANALYSIS_APP_APPLICATION_H

@@ -1,0 +1,174 @@
+#include "analysis/app/application.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Duskmar {
+namespace {
+
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every test runs the program in a fresh empty directory.
+class ApplicationProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/duskmar_app_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  ProgramResult Run(const std::vector<std::string>& words) {
+    const std::string outPath = directory_ + "/.stdout";
+    const std::string errPath = directory_ + "/.stderr";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(directory_.c_str()) != 0) _exit(126);
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(DUSKMAR_BIN));
+      for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+      argv.push_back(nullptr);
+      execv(DUSKMAR_BIN, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ProgramResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+  }
+
+  std::string directory_;
+};
+
+const char kVersionBanner[] = "\nDUSKMAR  Version 6.18\nBuild Apr 29 2009 15:42:54\n";
+const std::string kVersionLine = "\nDUSKMAR  Version 6.18\n" + std::string(62, '-') + "\n";
+const char kTerminating[] = "\n\nDUSKMAR is terminating.\n\n";
+
+std::string DefaultUsage() { return Application().Usage(); }
+
+TEST_F(ApplicationProgramTest, HelpWordsPrintTheUsageOnly) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"-h"}, {"--help"}, {"-help"}, {"-group", "-h"}, {"-f", "99", "-help"}, {"-h", "-version"},
+      {"-xml", "--help", "-version"}};
+  for (const auto& words : commandLines) {
+    ProgramResult result = Run(words);
+    EXPECT_EQ(result.status, 0) << words[0];
+    EXPECT_EQ(result.out, "") << words[0];
+    EXPECT_EQ(result.err, DefaultUsage()) << words[0];
+  }
+}
+
+TEST_F(ApplicationProgramTest, UsageShowsBuiltInDefaultsDespiteAnRcFile) {
+  std::ofstream(directory_ + "/.duskmarrc") << "flag -f 20 -q 30\n";
+  ProgramResult result = Run({"-h"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, DefaultUsage());
+  EXPECT_NE(result.err.find(" -flanking  (-f)    set site flanking length    0 - 50             10\n"),
+            std::string::npos);
+}
+
+TEST_F(ApplicationProgramTest, VersionWordsPrintTheBanner) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"-version"}, {"--version"}, {"-dir", "x", "-version", "-h"}, {"-w", "1", "--version"}};
+  for (const auto& words : commandLines) {
+    ProgramResult result = Run(words);
+    EXPECT_EQ(result.status, 0) << words[0];
+    EXPECT_EQ(result.out, "") << words[0];
+    EXPECT_EQ(result.err, kVersionBanner) << words[0];
+  }
+}
+
+TEST_F(ApplicationProgramTest, AcceptedOptionsPrintTheVersionLineAndSucceed) {
+  for (const auto& words : std::vector<std::vector<std::string>>{
+           {}, {"-o", "-xml", "-block", "+poly", "-GENOTYPE"}, {"-s", "3", "5", "-r"}}) {
+    ProgramResult result = Run(words);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kVersionLine);
+  }
+}
+
+TEST_F(ApplicationProgramTest, OptionErrorsEndWithTerminating) {
+  const struct {
+    std::vector<std::string> words;
+    std::string report;
+  } cases[] = {
+      {{"-HELP"}, "ERROR in COMMAND LINE : invalid option -HELP\n"},
+      {{"--Version"}, "ERROR in COMMAND LINE : invalid option --Version\n"},
+      {{"-xml", "x"}, "ERROR in COMMAND LINE : invalid parameter to option -xml: `X'\n\n"},
+      {{"-f", "51"},
+       "ERROR in COMMAND LINE : invalid parameter to option -f: `51'\n"
+       "  Must be a number from 0 to 50.\n"},
+      {{"-keep", "-a"},
+       "ERROR in COMMAND LINE : invalid parameter to option -a: `'\n"
+       "  Flag requires a single argument.\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run(c.words);
+    EXPECT_EQ(result.status, 1) << c.words[0];
+    EXPECT_EQ(result.out, "") << c.words[0];
+    EXPECT_EQ(result.err, kVersionLine + c.report + kTerminating) << c.words[0];
+  }
+}
+
+TEST(ApplicationTest, VersionTextAndProgramDefaults) {
+  Application application;
+  EXPECT_EQ(application.VersionText(), kVersionBanner);
+  EXPECT_EQ(application.aceDir, "edit_dir/");
+  EXPECT_EQ(application.phdDir, "phd_dir/");
+  EXPECT_EQ(application.polyDir, "poly_dir/");
+  EXPECT_EQ(application.outputFile, "duskmar.out");
+  EXPECT_EQ(application.navFile, "duskmar.nav");
+  EXPECT_EQ(application.indelNavFile, "indel.nav");
+  EXPECT_EQ(application.refId, ".REF");
+  EXPECT_EQ(application.tagType, "genotype");
+  EXPECT_EQ(application.qualityLimit, 25);
+  EXPECT_EQ(application.qualityWindow, 20);
+  EXPECT_EQ(application.flankingLength, 10);
+  EXPECT_FLOAT_EQ(application.scoreLimit, 70.0f);
+  // The record's own defaults stay where the program sets none.
+  EXPECT_EQ(application.maxIndelLength, 15);
+  EXPECT_EQ(application.tagSource, "duskMar");
+  EXPECT_TRUE(application.update);
+  EXPECT_FALSE(application.writeNav);
+}
+
+}  // namespace
+}  // namespace Duskmar
