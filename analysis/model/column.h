@@ -1,0 +1,76 @@
+#ifndef DUSKMAR_ANALYSIS_MODEL_COLUMN_H
+#define DUSKMAR_ANALYSIS_MODEL_COLUMN_H
+
+#include "analysis/model/containers.h"
+#include "lib/text_string.h"
+
+namespace Duskmar {
+
+class Options;
+class Sequence;
+
+// The reads of one sample at the position being scored. The reads belong to
+// the contig: a Source never deletes them.
+class Source : public SList<Sequence> {
+public:
+    // The source starts with first; with idLength not 0 its ID is first's.
+    Source(Sequence* first, char idLength, int idStart);
+    ~Source() override;
+
+    // Takes read when its name carries this source's ID.
+    bool Accept(Sequence* read);
+
+    // --- Genotype and score operations (analysis/detect) ---
+    // Combines the reads' log-odds; the posterior mean variant frequency.
+    float ComputeVariantFrequency();
+    // Genotype posteriors at allele frequency q; returns the genotype code.
+    signed char UpdateGenotype(float& maxHom, float& maxHet, float q);
+    // Writes the genotype into every read; returns the genotype code.
+    signed char ApplyGenotype(char consensusBase, char& alleleOut, float& posteriorOut);
+    // Marks every read homozygous for base.
+    void SetHomozygous(char base);
+
+    String id;  // empty when grouping is off or the first read gives none
+    int idStart;
+    float homTotal;
+    float hetTotal;
+    float homWeight;
+    float hetWeight;
+    float homMax[2];  // forward strand, reverse strand
+    float hetMax[2];
+    char homAllele[2];
+    char hetAllele[2];
+    float posterior;
+    int genotype;  // 0 like the consensus, 1 homozygous variant, 2 heterozygous
+    char allele;
+};
+
+// The samples at the position being scored; the column owns its sources.
+class Column : public AutoPtrList<Source> {
+public:
+    Column();
+    ~Column() override;
+
+    void SetOptions(const Options& options);
+    // Puts read into the first source that accepts it, else into a new one.
+    void AddSequence(Sequence* read);
+
+    // --- Score operations (analysis/detect) ---
+    // The site score in [0, 1).
+    float ComputeScore();
+    // Writes every sample's genotype into its reads; the site's variant
+    // allele (consensusBase when no sample differs).
+    char ApplyGenotypes(char consensusBase);
+    void SetHomozygous(char base);
+
+    // 0: reads are not grouped; else the ID length, or the delimiter when
+    // sourceIdStart is -1.
+    char sourceIdLength;
+    int sourceIdStart;
+    int snpMode;  // mask over genotype codes 1 and 2
+    bool hetOnly;
+};
+
+}  // namespace Duskmar
+
+#endif  // DUSKMAR_ANALYSIS_MODEL_COLUMN_H

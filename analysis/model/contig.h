@@ -1,0 +1,98 @@
+#ifndef DUSKMAR_ANALYSIS_MODEL_CONTIG_H
+#define DUSKMAR_ANALYSIS_MODEL_CONTIG_H
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/model/column.h"
+#include "analysis/model/containers.h"
+#include "analysis/model/sequence.h"
+#include "analysis/model/sites.h"
+#include "analysis/model/text_sequence.h"
+#include "lib/text_string.h"
+
+namespace Duskmar {
+
+class Options;
+template <typename T>
+class Vector;
+
+// One read's high-quality window (own orientation) and mean quality, for
+// the report's SAMPLE block.
+struct ReadQualityRecord {
+    int readIndex = 0;  // into Contig::readNames
+    int qualityStart = 0;
+    int qualityEnd = 0;
+    signed char meanQuality = 0;
+};
+
+// One contig of the ACE file in memory. The list holds the contig's reads,
+// which it owns.
+class Contig : public AutoPtrList<Sequence> {
+public:
+    // Indexes of the strand groups in strandSum, strandCount and strandMean.
+    enum StrandGroup { FORWARD_CALLED, FORWARD_SECOND, REVERSE_CALLED, REVERSE_SECOND };
+
+    explicit Contig(const Options* options);
+    ~Contig() override;
+
+    // Stores the padded consensus (upper-cased) and sizes the coverage.
+    void SetConsensus(const std::string& paddedText);
+    // The read with exactly that name, or null.
+    Sequence* FindSequence(const String& name) const;
+    // Pairs (unpadded position of activeSequence, coverage) where the
+    // coverage changes, then the active sequence's length.
+    void GetCoverageRuns(Vector<long>& out) const;
+    void SortSequencesByName();
+    // Rewrites every read's PHD file (Sequence::UpdatePhdFile).
+    void UpdatePhdFiles(bool showProgress);
+
+    // --- The contig analysis (analysis/detect) ---
+    // Runs FindSnpsWindowed or, with "-lomem" off, FindSnps; then sorts the
+    // reads by name.
+    void Process(const Options& options);
+    // The windowed analysis: reads loaded and released in start order.
+    void FindSnpsWindowed(const Options& options);
+    // The in-memory analysis: every read loaded first.
+    void FindSnps(const Options& options);
+    // Gives every column-tag position a site (after FindSnps).
+    void AddManualSites();
+
+    const Options* options;
+    std::vector<std::string> readNames;  // index = Sequence::nameIndex
+    unsigned int longestNameLength;
+    TextSequence consensus;
+    TextSequence reference;  // empty when the contig has none
+    TextSequence* activeSequence;  // consensus, or reference in reference mode
+    int paddedLength;
+    std::array<std::vector<int>, 4> baseCounts;  // A, C, G, T
+    std::array<std::vector<double>, 4> strandSum;    // by StrandGroup
+    std::array<std::vector<double>, 4> strandCount;
+    std::array<std::vector<double>, 4> strandMean;
+    Column column;
+    SiteMap<SnpSite> snpSites;
+    SiteMap<ManualSite> verifiedTags;
+    SiteMap<ManualSite> columnTags;
+    SiteMap<ManualSite> columnIndelTags;
+    SiteMap<ManualGenotype> manualGenotypes;
+    SiteMap<RepeatSite> microsatellites;
+    SiteMap<RepeatSite> tandemRepeats;
+    std::vector<int> coverage;  // paddedLength entries, zero until scored
+    int maxIndelLength;
+    bool indelDetection;
+    char sourceIdLength;
+    int sourceIdStart;
+    std::vector<IndelSite> indelSites;
+    // Locus position -> read name -> call.
+    std::map<int, std::map<std::string, IndelReadCall>> indelReadCalls;
+    std::vector<IndelNavEntry> indelNavEntries;
+    float indelScoreLimit;
+    std::vector<ReadQualityRecord> readQualities;
+    std::map<std::string, Sequence*> readsByName;  // values not owned
+};
+
+}  // namespace Duskmar
+
+#endif  // DUSKMAR_ANALYSIS_MODEL_CONTIG_H

@@ -1,0 +1,202 @@
+#ifndef DUSKMAR_ANALYSIS_MODEL_SEQUENCE_H
+#define DUSKMAR_ANALYSIS_MODEL_SEQUENCE_H
+
+#include <array>
+#include <ios>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "analysis/model/containers.h"
+#include "lib/text_string.h"
+
+namespace Duskmar {
+
+class Contig;
+class IndelDetector;
+class Options;
+class RunContext;
+class TextSequence;
+struct IndelRecord;
+struct IndelRegionStats;
+
+// The values of one POLY row for one base (heights in contig orientation).
+struct PolyRecord {
+    PolyRecord() = default;
+
+    char secondBase = 'N';
+    int secondPosition = 0;
+    float calledArea = 0.0f;
+    float secondArea = 0.0f;
+    int heightA = 0;
+    int heightC = 0;
+    int heightG = 0;
+    int heightT = 0;
+};
+
+// One row of a PHD file.
+struct PhdCall {
+    char base = 'N';
+    int peakPosition = 0;
+    int quality = 0;
+};
+
+// One read of a contig. Unpadded indexes k = 1..n count its bases in contig
+// direction; its own orientation counts from the other end when it is
+// complemented (n + 1 - k). The PHD arrays are in PHD file order.
+class Sequence {
+public:
+    explicit Sequence(const Options* options);
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence();
+
+    // --- Construction and loading ---
+    void Setup(const String& name, int alignStart, bool complemented, RunContext* runContext);
+    void SetPaddedSequence(const String& padded);
+    // The ACE quality clip as padded 1-based positions.
+    void SetQualityRegion(int first, int last);
+    void AllocateTraceData();
+    void SetBaseCall(int i, const PhdCall& call);
+    void SetPolyData(int k, const PolyRecord& record);
+
+    // Loads the read through RunContext::ReadSequenceData and then applies
+    // ApplyQualityWindow. Defined with the read loader (analysis/project).
+    void Read(Contig* contig, int minQuality, int window);
+    // The part of Read after the loader: the clipped span, the high-quality
+    // window, the mean quality and the base counts added to the contig.
+    void ApplyQualityWindow(int minQuality, int window);
+
+    // Writes the PHD tags first when updating is on and indel detection off
+    // (UpdatePhdFile) and then DiscardTraceArrays(that same condition).
+    // Defined with the PHD tag update (analysis/project).
+    void ReleaseTraceData();
+    // Gives back the trace arrays that a released read no longer needs;
+    // with withGenotypes the genotypes and their posteriors too.
+    void DiscardTraceArrays(bool withGenotypes);
+    // RunContext::UpdatePhdTags for this read. Defined with the PHD tag
+    // update (analysis/project).
+    void UpdatePhdFile();
+
+    // --- Site tests (aligned position p; they set the current site) ---
+    bool HasGoodBaseAt(int p);
+    bool HasCalledBaseAt(int p);
+    bool HasBaseAt(int p);
+    void MoveToPosition(int p);
+
+    // --- Position queries ---
+    int GetUnpaddedIndex(int p) const;
+    int GetReadPosition(int p) const;
+    int GetAlignedPosition(int k) const;
+    int GetSitePosition() const;
+    int GetQualityStart() const;
+    int GetQualityEnd() const;
+    int GetPeakPosition(int k) const;
+    void GetBaseCall(int i, char& base, int& quality, int& peak) const;
+    int ClipAtAlignedPosition(int k, const TextSequence& seq);
+
+    // --- Per-site queries (on the current site) ---
+    void GetBases(char& b1, char& b2) const;
+    char GetVariantBase();
+    int GetGenotypeScorePercent() const;
+    void GetSiteLogOdds(float& het, float& hom) const;
+    double GetNeighbourQuality() const;
+
+    // Genotype codes: 0 homozygous allele1, 1 homozygous allele2, 2 both.
+    void SetGenotype(char allele1, char allele2, int code, float posterior);
+
+    // --- For the analyses and the column grouping ---
+    void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
+                                 const OffsetArray<char>& bases, char c, int count) const;
+    bool MatchesSourceId(const String& id, int start) const;
+    // start < 0: the text from the first through the second occurrence of
+    // the delimiter; otherwise lengthOrDelimiter characters from start.
+    String GetSourceId(char lengthOrDelimiter, int start) const;
+    std::string GetSourceIdString(char lengthOrDelimiter, int start) const;
+    static bool LessByName(const Sequence* a, const Sequence* b);
+    static bool LessByStart(const Sequence* a, const Sequence* b);
+
+    bool GetBaseString(String& out, int p, int count, bool backwards) const;
+    bool GetBaseStrings(String& calls, String& seconds, int p, int count) const;
+    void Dump(std::ostream& out) const;
+
+    // --- Trace statistics and evidence (analysis/detect) ---
+    // Called and second peaks, residuals and strand sums of the read.
+    void ComputePeakStatistics();
+    // Residuals against the contig's strand means, local noise estimates.
+    void NormalizeResiduals();
+    // Sets hetLogOdds and homLogOdds for aligned position p.
+    void ScoreSite(int p);
+    // How far from read index p the read is worth scanning for indels.
+    int GetReadableLength(int p);
+    // Alignment statistics over consensus positions start.. (length).
+    IndelRegionStats GetIndelRegionStats(int start, int length, const TextSequence& consensus);
+    IndelRegionStats GetExtraBaseStats(int start, int length, const TextSequence& consensus);
+    // Whether the read has a called base at a consensus position of the
+    // contig's active sequence in [from, to); moves the current site.
+    bool HasBaseBetween(int from, int to);
+    // Fits the heterozygous-indel model over consensus positions start..end.
+    void ScoreIndel(int start, int end, const TextSequence& consensus, IndelRecord& record,
+                    IndelDetector& detector, int maxInsertion, int maxDeletion, int band,
+                    double gapProbability);
+
+    const Options* options;
+    RunContext* runContext;  // not owned
+    int nameIndex;
+    std::string name;
+    std::streampos acePosition;
+    String phdFile;
+    int unpaddedLength;
+    int paddedLength;
+    std::vector<int> alignMap;
+    OffsetArray<char> base1;
+    OffsetArray<char> base2;
+    std::vector<char> quality;  // capped, indexes 1..n, contig orientation
+    OffsetArray<long> heightA;
+    OffsetArray<long> heightC;
+    OffsetArray<long> heightG;
+    OffsetArray<long> heightT;
+    OffsetArray<long> height1;
+    OffsetArray<long> height2;
+    OffsetArray<float> resMajor1;
+    OffsetArray<float> resMinor1;
+    OffsetArray<float> resMajor2;
+    OffsetArray<float> resMinor2;
+    OffsetArray<float> average1;
+    OffsetArray<float> average2;
+    OffsetArray<float> score;
+    OffsetArray<float> areaRatio;
+    OffsetArray<int> state;
+    OffsetArray<int> genotype;
+    std::vector<char> phdBases;      // 0..n+1, PHD order
+    std::vector<char> phdQualities;  // 0..n+1, PHD order, as read
+    std::vector<int> peakPositions;  // 0..n+1, PHD order, with sentinels
+    int alignStart;
+    int spanStart;
+    int spanEnd;  // exclusive
+    int qualityStart;
+    int qualityEnd;  // 0: no window
+    signed char meanQuality;
+    bool complemented;
+    bool valid;
+    bool indelFlag;
+    Contig* contig;  // not owned
+    // The contig's strand vectors of this read's strand (called, second).
+    std::array<std::vector<double>*, 2> strandMeans;
+    int siteAligned;
+    int siteIndex;
+    float hetLogOdds;
+    float homLogOdds;
+    std::vector<char> loadedSecondBase;  // indexes 1..n, contig orientation
+
+private:
+    bool Inside(int i) const { return i >= 0 && i < paddedLength; }
+    int QualityAt(int k) const;
+    int QualitySum(int first, int last) const;
+    void MarkInvalid();
+    void AddBaseCounts();
+};
+
+}  // namespace Duskmar
+
+#endif  // DUSKMAR_ANALYSIS_MODEL_SEQUENCE_H

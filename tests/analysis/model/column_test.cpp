@@ -1,0 +1,175 @@
+#include "analysis/model/column.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/model/options.h"
+#include "analysis/model/sequence.h"
+
+using namespace Duskmar;
+
+namespace {
+
+// Reads that the test owns, as the contig owns them in the program.
+class Reads {
+public:
+    Sequence* Add(const char* name)
+    {
+        reads.emplace_back(new Sequence(nullptr));
+        reads.back()->Setup(String(name), 0, false, nullptr);
+        return reads.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<Sequence>> reads;
+};
+
+// The sources of the column as "id:read,read|id:read".
+std::string Groups(const Column& column)
+{
+    std::string out;
+    for (const Source* source : column) {
+        if (!out.empty())
+            out += "|";
+        out += std::string(source->id.data ? source->id.data : "", static_cast<size_t>(source->id.length)) + ":";
+        bool first = true;
+        for (const Sequence* read : *source) {
+            out += (first ? "" : ",") + read->name;
+            first = false;
+        }
+    }
+    return out;
+}
+
+Options Grouping(char length, int start)
+{
+    Options options;
+    options.sourceIdLength = length;
+    options.sourceIdStart = start;
+    return options;
+}
+
+}  // namespace
+
+TEST(Column, NewColumnIsEmpty)
+{
+    Column column;
+    EXPECT_TRUE(column.empty());
+    EXPECT_EQ(column.cursor, column.end());
+    EXPECT_EQ(column.sourceIdLength, 0);
+    EXPECT_EQ(column.sourceIdStart, 0);
+    EXPECT_FALSE(column.hetOnly);
+    EXPECT_EQ(column.size(), 0u);  // an empty column has coverage 0
+}
+
+TEST(Column, SetOptionsCopiesTheSettings)
+{
+    struct Case {
+        int snpMode;
+        bool hetOnly;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}}) {
+        Options options = Grouping('_', -1);
+        options.snpMode = c.snpMode;
+        Column column;
+        column.SetOptions(options);
+        options.snpMode = 1;  // a copy: later changes do not reach it
+        EXPECT_EQ(column.snpMode, c.snpMode);
+        EXPECT_EQ(column.hetOnly, c.hetOnly);
+        EXPECT_EQ(column.sourceIdLength, '_');
+        EXPECT_EQ(column.sourceIdStart, -1);
+    }
+}
+
+TEST(Column, GroupingOffGivesEveryReadItsOwnSource)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Options());
+    for (const char* name : {"s1a", "s1b", "s1c", "s2a", "s2b"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(column.size(), 5u);
+    EXPECT_EQ(Groups(column), ":s1a|:s1b|:s1c|:s2a|:s2b");
+}
+
+TEST(Column, GroupingByFixedIdPlace)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(2, 0));
+    for (const char* name : {"s1x", "s2y", "s1z"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), "s1:s1x,s1z|s2:s2y");
+}
+
+TEST(Column, GroupingByDelimiters)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping('_', -1));
+    for (const char* name : {"r1_A_f", "r2_B_f", "r3_A_r", "plain", "plain2", "r4_B_r"})
+        column.AddSequence(reads.Add(name));
+    // A read whose name gives no ID forms a source of its own.
+    EXPECT_EQ(Groups(column), "_A_:r1_A_f,r3_A_r|_B_:r2_B_f,r4_B_r|:plain|:plain2");
+}
+
+TEST(Column, ReadsGoToTheFirstMatchingSource)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(1, 0));
+    for (const char* name : {"a1", "b1", "a2", "c1", "b2", "a3"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), "a:a1,a2,a3|b:b1,b2|c:c1");
+    // A name too short for the ID place yields an empty ID.
+    column.AddSequence(reads.Add(""));
+    EXPECT_EQ(column.size(), 4u);
+}
+
+TEST(Source, ConstructionAndAccept)
+{
+    Reads reads;
+    Sequence* first = reads.Add("s1x");
+    Source source(first, 2, 0);
+    EXPECT_EQ(source.size(), 1u);
+    EXPECT_EQ(*source.cursor, first);
+    EXPECT_STREQ(source.id.data, "s1");
+    EXPECT_EQ(source.idStart, 0);
+    EXPECT_EQ(source.posterior, 0.0f);
+    EXPECT_EQ(source.genotype, 0);
+    EXPECT_EQ(source.allele, 0);
+
+    Sequence* other = reads.Add("s2y");
+    EXPECT_FALSE(source.Accept(other));
+    EXPECT_EQ(source.size(), 1u);
+    Sequence* same = reads.Add("s1z");
+    EXPECT_TRUE(source.Accept(same));
+    EXPECT_EQ(source.size(), 2u);
+    EXPECT_EQ(*source.cursor, same);
+
+    Source ungrouped(reads.Add("s1q"), 0, 5);
+    EXPECT_EQ(ungrouped.id.length, 0);
+    EXPECT_EQ(ungrouped.idStart, 0);
+    EXPECT_FALSE(ungrouped.Accept(same));
+}
+
+TEST(Source, DestroyingSourcesLeavesTheReads)
+{
+    Reads reads;
+    Sequence* read = reads.Add("s1x");
+    {
+        Column column;
+        column.SetOptions(Grouping(2, 0));
+        column.AddSequence(read);
+        column.AddSequence(reads.Add("s1y"));
+        column.DeleteAll();  // as the analysis empties it for the next position
+        EXPECT_TRUE(column.empty());
+        column.AddSequence(read);
+    }
+    // The column deleted its sources; the reads survive (the sanitizer run
+    // checks that nothing is freed twice).
+    EXPECT_EQ(read->name, "s1x");
+}
