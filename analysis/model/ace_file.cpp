@@ -1,0 +1,348 @@
+#include "analysis/model/ace_file.h"
+
+#include <cctype>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+#include "analysis/model/predicates.h"
+#include "analysis/model/sequence.h"
+#include "analysis/model/sites.h"
+#include "analysis/project/run_context.h"
+#include "lib/parse_error.h"
+#include "lib/text_string.h"
+
+namespace Duskmar {
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The first word of a line ("" for a line with no word).
+std::string FirstWord(const std::string& line)
+{
+    size_t start = 0;
+    while (start < line.size() && IsSpace(line[start]))
+        ++start;
+    size_t stop = start;
+    while (stop < line.size() && !IsSpace(line[stop]))
+        ++stop;
+    return line.substr(start, stop - start);
+}
+
+// Appends the words of line to text without separators.
+void AppendWords(std::string& text, const std::string& line)
+{
+    for (char c : line)
+        if (!IsSpace(c))
+            text += c;
+}
+
+bool HasWord(const std::string& line)
+{
+    for (char c : line)
+        if (!IsSpace(c))
+            return true;
+    return false;
+}
+
+std::ifstream OpenAce(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        std::cerr << "ERROR: can not open the ACE file " << fileName;
+        throw 1;
+    }
+    return in;
+}
+
+}  // namespace
+
+// One contig pass: the stream from the contig's CO line to the end of the
+// file, the line being read and the contig being built.
+class AceFile::ContigReader {
+public:
+    ContigReader(const AceFile& ace, std::istream& in, const ContigIndexEntry& entry)
+        : ace(ace), in(in), lineNumber(entry.line - 1), contig(new Contig(ace.options))
+    {
+    }
+
+    std::unique_ptr<Contig> Read()
+    {
+        ReadConsensus();
+        while (NextLine())
+            Dispatch();
+        AddReads();
+        Report();
+        return std::move(contig);
+    }
+
+private:
+    // One aligned read of this contig, kept until its RD line is known: a
+    // read without one would have nothing to load its bases from.
+    struct PendingRead {
+        std::unique_ptr<Sequence> read;
+        std::string name;
+        bool hasRecord = false;
+    };
+
+    bool NextLine()
+    {
+        if (!std::getline(in, line))
+            return false;
+        ++lineNumber;
+        return true;
+    }
+
+    ParseError Error(const std::string& message) const
+    {
+        return ParseError(message, ace.fileName, lineNumber);
+    }
+
+    void ReadConsensus()
+    {
+        do {
+            if (!NextLine())
+                throw Error("unexpected EOF");
+        } while (!HasWord(line));
+        std::istringstream words(line);
+        std::string tag, name;
+        words >> tag;
+        if (tag != "CO")
+            throw Error("expecting `CO' line");
+        if (!(words >> name))
+            throw Error("invalid `CO' line");
+        contig->consensus.Init(String(name), 0, false);
+
+        std::string padded;
+        while (NextLine() && HasWord(line))
+            AppendWords(padded, line);
+        contig->SetConsensus(padded);
+    }
+
+    void Dispatch()
+    {
+        std::string word = FirstWord(line);
+        if (word == "CO")
+            pastThisContig = true;
+        else if (word == "CT{")
+            ReadTag();
+        else if (pastThisContig)
+            return;
+        else if (word == "AF")
+            ReadAlignedRead();
+        else if (word == "RD")
+            ReadRecord();
+    }
+
+    void ReadAlignedRead()
+    {
+        std::istringstream words(line);
+        std::string tag, name;
+        char orientation = 0;
+        int start = 0;
+        if (!(words >> tag >> name >> orientation >> start) ||
+            (orientation != 'U' && orientation != 'u' && orientation != 'C' && orientation != 'c'))
+            throw Error("invalid `AF' line");
+        start -= 1;
+        bool complemented = orientation == 'C' || orientation == 'c';
+
+        const std::string& refId = ace.options->refId;
+        // An empty identifier would make the first read of every contig its
+        // reference, so it marks none.
+        if (!refId.empty() && contig->reference.name.empty() &&
+            name.find(refId) != std::string::npos) {
+            TakeReference(name, start, complemented);
+            return;
+        }
+        if (!(*ace.readFilter)(name))
+            return;
+        if (pendingByName.count(name) != 0 || name == contig->reference.name) {
+            std::cerr << "Warning: second `AF' line for sequence " << name << " in contig "
+                      << contig->consensus.name << " - skipping it." << std::endl;
+            return;
+        }
+        PendingRead pending;
+        pending.read.reset(new Sequence(ace.options));
+        pending.read->Setup(String(name), start, complemented, ace.runContext);
+        pending.name = name;
+        pendingByName[name] = reads.size();
+        reads.push_back(std::move(pending));
+        if (ace.options->verbosity >= 3)
+            std::cerr << "Adding sequence " << name << " to contig " << contig->consensus.name
+                      << std::endl;
+    }
+
+    void TakeReference(const std::string& name, int start, bool complemented)
+    {
+        if (ace.options->refMode == 0) {
+            std::cerr << "Warning: skipping reference sequence " << name << std::endl;
+        } else if (ace.options->indelDetection && complemented) {
+            std::cerr << "Complemented reference sequences are not currently supported with "
+                         "indel detection."
+                      << std::endl;
+            throw 1;
+        } else {
+            std::cerr << "Using sequence " << name << " as reference sequence." << std::endl;
+        }
+        contig->reference.Init(String(name), start, complemented);
+    }
+
+    void ReadRecord()
+    {
+        std::istringstream words(line);
+        std::string tag, name;
+        if (!(words >> tag >> name))
+            throw Error("invalid `RD' line");
+        if (name == contig->reference.name) {
+            ReadReferenceText();
+            return;
+        }
+        auto found = pendingByName.find(name);
+        if (found == pendingByName.end())
+            return;
+        PendingRead& pending = reads[found->second];
+        pending.read->acePosition = in.tellg();
+        pending.hasRecord = true;
+    }
+
+    void ReadReferenceText()
+    {
+        std::string padded;
+        while (NextLine() && FirstWord(line) != "QA")
+            AppendWords(padded, line);
+        contig->reference.SetSequence(padded);
+    }
+
+    void ReadTag()
+    {
+        if (!NextLine())
+            throw Error("unexpected EOF after `CT{'");
+        std::istringstream header(line);
+        std::string contigName, type, source;
+        int start = 0, end = 0;
+        if (!(header >> contigName >> type >> source >> start >> end))
+            throw Error("invalid CT block");
+
+        if (!NextLine())
+            throw Error("unexpected EOF in CT block.");
+        std::string comment;
+        if (FirstWord(line) == "COMMENT{")
+            while (NextLine() && FirstWord(line) != "C}")
+                comment += line + "\n";
+
+        if (contigName != contig->consensus.name)
+            return;
+        ManualSite tag(start - 1, end - 1, String(type), String(comment));
+        const RunContext& context = *ace.runContext;
+        if (context.verifiedTagTypes.count(type) != 0)
+            contig->verifiedTags.Add(tag);
+        if (context.columnTagTypes.count(type) != 0)
+            contig->columnTags.Replace(tag);
+        if (context.columnIndelTagTypes.count(type) != 0)
+            contig->columnIndelTags.Replace(tag);
+    }
+
+    // The reads go into the contig in AF order, each with its index in the
+    // read-name table.
+    void AddReads()
+    {
+        for (PendingRead& pending : reads) {
+            if (!pending.hasRecord) {
+                std::cerr << "Warning: sequence " << pending.name << " in contig "
+                          << contig->consensus.name << " has no `RD' record - skipping it."
+                          << std::endl;
+                continue;
+            }
+            pending.read->nameIndex = static_cast<int>(contig->readNames.size());
+            contig->readNames.push_back(pending.name);
+            if (pending.name.size() > contig->longestNameLength)
+                contig->longestNameLength = static_cast<unsigned int>(pending.name.size());
+            contig->readsByName[pending.name] = pending.read.get();
+            contig->Append(pending.read);
+        }
+    }
+
+    void Report() const
+    {
+        const Options& options = *ace.options;
+        if (options.refMode != 0 && contig->reference.name.empty())
+            std::cerr << "Warning: ref sequence requested, but no sequence containing `"
+                      << options.refId << "' found" << std::endl;
+        if (options.verbosity >= 2)
+            std::cerr << "\ncontig " << contig->consensus.name
+                      << "\n  verified tags: " << contig->verifiedTags.size()
+                      << "\n  manual tags:   " << contig->columnTags.size()
+                      << "\n  manualindel tags: " << contig->columnIndelTags.size();
+    }
+
+    const AceFile& ace;
+    std::istream& in;
+    std::string line;
+    int lineNumber;
+    bool pastThisContig = false;
+    std::unique_ptr<Contig> contig;
+    std::vector<PendingRead> reads;
+    std::map<std::string, size_t> pendingByName;
+};
+
+AceFile::AceFile(const char* fileName, const Options* options, RunContext* runContext,
+                 StringPredicate* readFilter)
+    : fileName(fileName), options(options), runContext(runContext), readFilter(readFilter)
+{
+}
+
+std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
+{
+    std::ifstream in = OpenAce(fileName);
+    std::cerr << "Reading the ACE file " << fileName << std::endl;
+
+    int lineNumber = 0;
+    std::string line;
+    do {
+        if (!std::getline(in, line))
+            throw ParseError("unexpected EOF", fileName, lineNumber);
+        ++lineNumber;
+    } while (!HasWord(line));
+    if (FirstWord(line) != "AS")
+        throw ParseError("expecting `AS' line", fileName, lineNumber);
+
+    std::unique_ptr<std::vector<ContigIndexEntry>> index(new std::vector<ContigIndexEntry>);
+    // The offset is counted from the lines read (the stream is binary), so
+    // that no line costs a query of the stream's position.
+    std::streamoff offset = in.tellg();
+    for (;;) {
+        std::streamoff lineStart = offset;
+        if (!std::getline(in, line))
+            break;
+        ++lineNumber;
+        offset += static_cast<std::streamoff>(line.size()) + (in.eof() ? 0 : 1);
+        std::istringstream words(line);
+        std::string tag, name;
+        if (!(words >> tag) || tag != "CO")
+            continue;
+        if (!(words >> name))
+            throw ParseError("invalid `CO' line", "", 0);
+        index->push_back(ContigIndexEntry{name, lineStart, lineNumber});
+    }
+    return index;
+}
+
+std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
+{
+    std::ifstream in = OpenAce(fileName);
+    std::cerr << "Reading contig `" << entry.name << "'" << std::endl;
+    if (!in.seekg(entry.offset)) {
+        std::cerr << "ERROR: cannot seek in ACE file " << fileName;
+        throw 1;
+    }
+    ContigReader reader(*this, in, entry);
+    return reader.Read();
+}
+
+}  // namespace Duskmar

@@ -1,0 +1,452 @@
+// Loading one read's data from the project files: its bases and quality
+// clip from the ACE file, its calls from its PHD file and its second peaks
+// and amplitudes from its POLY file.
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+#include "analysis/model/sequence.h"
+#include "analysis/model/sites.h"
+#include "analysis/project/phd_format.h"
+#include "analysis/project/poly_format.h"
+#include "analysis/project/run_context.h"
+
+namespace Duskmar {
+
+namespace {
+
+// Raised inside the loader for a malformed file or record; the loader's
+// handler turns each into its generic message and the int 1.
+struct InvalidPhdFile {};
+struct InvalidPolyFile {};
+struct InvalidDsLine {};
+
+// Closes the shared reader's file when the part that opened it is left,
+// also by an exception, so that the next Open finds the reader idle.
+class ReaderCloser {
+public:
+    explicit ReaderCloser(FileReader& reader) : reader(reader) {}
+    ~ReaderCloser() { reader.stream.close(); }
+    ReaderCloser(const ReaderCloser&) = delete;
+    ReaderCloser& operator=(const ReaderCloser&) = delete;
+
+private:
+    FileReader& reader;
+};
+
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool HasWord(const std::string& line)
+{
+    for (char c : line)
+        if (!IsSpace(c))
+            return true;
+    return false;
+}
+
+std::vector<std::string> Words(const String& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(std::string(line.data, static_cast<size_t>(line.length)));
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+// The decimal integer at the start of text (0 when there is none), held to
+// the range of an int.
+int ToInt(const char* text)
+{
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int ToInt(const std::string& text)
+{
+    return ToInt(text.c_str());
+}
+
+double ToReal(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// An amplitude times its column's scale, truncated toward zero. The
+// heights feed logarithms, so a negative one is read as 0.
+int ScaledHeight(const std::string& word, double scale)
+{
+    double value = ToReal(word) * scale;
+    if (!(value > 0))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+char Complement(char base)
+{
+    switch (base) {
+    case 'A': return 'T';
+    case 'T': return 'A';
+    case 'C': return 'G';
+    case 'G': return 'C';
+    default: return base;
+    }
+}
+
+// A PHD file named by the ACE file must lie inside the PHD directory.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// The amplitude scales of a POLY header: name, divisor, A, C, G, T.
+struct PolyScales {
+    double channel[4] = {1, 1, 1, 1};
+};
+
+PolyScales ReadPolyScales(std::vector<std::string> header)
+{
+    header.resize(PolyFormat::kHeaderWords);
+    const double divisor = ToReal(header[1]);
+    PolyScales scales;
+    for (int c = 0; c < 4; ++c)
+        scales.channel[c] = PolyFormat::HeaderScale(ToReal(header[2 + c]), divisor);
+    return scales;
+}
+
+// A POLY row of twelve words as the record of its base; the heights go to
+// the channels of contig orientation.
+PolyRecord ReadPolyRow(const std::vector<std::string>& words, const PolyScales& scales,
+                       bool complemented)
+{
+    PolyRecord record;
+    record.calledArea = static_cast<float>(ToInt(words[2]));
+    char second = static_cast<char>(std::toupper(static_cast<unsigned char>(words[4][0])));
+    record.secondBase = complemented ? Complement(second) : second;
+    if (record.secondBase != PolyFormat::kNoSecondBase) {
+        record.secondPosition = ToInt(words[5]);
+        record.secondArea = static_cast<float>(ToInt(words[6]));
+    }
+    int height[4];
+    for (int c = 0; c < 4; ++c)
+        height[c] = ScaledHeight(words[8 + c], scales.channel[c]);
+    record.heightA = height[complemented ? 3 : 0];
+    record.heightC = height[complemented ? 2 : 1];
+    record.heightG = height[complemented ? 1 : 2];
+    record.heightT = height[complemented ? 0 : 3];
+    return record;
+}
+
+// The rest of the QA line: the quality clip, limited to the aligned range.
+void ReadQualityClip(std::istream& in, Sequence& read)
+{
+    std::string rest;
+    if (!std::getline(in, rest)) {
+        std::cerr << "Error reading QA line" << std::endl;
+        throw 1;
+    }
+    std::istringstream limits(rest);
+    int qualityFirst = 0, qualityLast = 0, alignFirst = 0, alignLast = 0;
+    if (!(limits >> qualityFirst >> qualityLast >> alignFirst >> alignLast)) {
+        std::cerr << "Error reading quality limits" << std::endl;
+        throw 1;
+    }
+    if (qualityFirst > 0 && qualityLast > 0) {
+        qualityFirst = std::max(qualityFirst, alignFirst);
+        qualityLast = std::min(qualityLast, alignLast);
+    }
+    read.SetQualityRegion(qualityFirst, qualityLast);
+}
+
+// The word after "PHD_FILE:" on the DS line that follows the QA line; false
+// when the line names none.
+bool ReadPhdFileName(std::istream& in, std::string& name)
+{
+    // Assemblers write a blank line between the QA and DS records; any
+    // other record there is an error.
+    std::string line;
+    do {
+        if (!std::getline(in, line))
+            throw InvalidDsLine();
+    } while (!HasWord(line));
+    std::istringstream entries(line);
+    std::string word;
+    if (!(entries >> word) || word != "DS")
+        throw InvalidDsLine();
+    bool named = false;
+    while (!named && entries >> word)
+        named = word == "PHD_FILE:";
+    if (named && !(entries >> name))
+        throw InvalidDsLine();
+    return named;
+}
+
+void SkipUnreadable(const String& path, Sequence& read)
+{
+    std::cerr << "    Unable to open file " << path << " - skipping.\n";
+    read.valid = false;
+}
+
+}  // namespace
+
+void Sequence::Read(Contig* contig, int minQuality, int window)
+{
+    this->contig = contig;
+    runContext->ReadSequenceData(*contig, *this);
+    ApplyQualityWindow(minQuality, window);
+}
+
+void RunContext::ReadSequenceData(Contig& contig, Sequence& read)
+{
+    String path;
+    try {
+        try {
+            if (!ReadAcePart(contig, read))
+                return;
+            if (ReadPhdPart(contig, read, path))
+                ReadPolyPart(read, path);
+        } catch (const InvalidPhdFile&) {
+            std::cerr << "ERROR: invalid PHD file " << path << ", line " << reader.lines;
+            throw 1;
+        } catch (const InvalidPolyFile&) {
+            std::cerr << "ERROR: invalid poly file " << path << ", line " << reader.lines;
+            throw 1;
+        } catch (const InvalidDsLine&) {
+            std::cerr << "ERROR: invalid DS line for sequence " << read.name << " in ACE file "
+                      << aceFilePath;
+            throw 1;
+        }
+    } catch (const std::runtime_error&) {
+        std::cerr << "While loading sequence " << read.name << ":" << std::endl;
+        throw;
+    }
+}
+
+// The read's text, quality clip and PHD file name from its ACE record.
+// False when the record names no usable PHD file: the read is then not
+// valid and nothing else is read for it.
+bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
+{
+    if (options->verbosity >= 2)
+        std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex]
+                  << " from ACE file" << std::endl;
+    std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
+    if (!in.is_open() || !in.seekg(read.acePosition))
+        throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
+
+    std::string word;
+    std::string padded;
+    while (in >> word && word != "QA")
+        padded += word;
+    read.SetPaddedSequence(String(padded));
+    ReadQualityClip(in, read);
+
+    std::string phdFile;
+    bool named = ReadPhdFileName(in, phdFile);
+    read.AllocateTraceData();
+    if (!named) {
+        std::cerr << "    No PHD file named for sequence " << read.name << " - skipping.\n";
+        read.valid = false;
+        return false;
+    }
+    if (!IsPlainFileName(phdFile)) {
+        std::cerr << "    Invalid PHD file name `" << phdFile << "' for sequence " << read.name
+                  << " - skipping.\n";
+        read.valid = false;
+        return false;
+    }
+    read.phdFile = String(phdFile);
+    return true;
+}
+
+// False when the PHD file cannot be opened: the read is then not valid and
+// its POLY file is not read.
+bool RunContext::ReadPhdPart(Contig& contig, Sequence& read, String& path)
+{
+    path = phdDir + read.phdFile;
+    if (!reader.Open(path)) {
+        SkipUnreadable(path, read);
+        return false;
+    }
+    ReaderCloser closer(reader);
+    if (verbosity >= 2)
+        std::cerr << "    Reading file " << path << std::endl;
+    ReadPhdRows(read, path);
+    ReadPhdTags(contig, read, path);
+    return true;
+}
+
+// The rows from the line after "BEGIN_DNA" to the line "END_DNA" (or the
+// end of the file).
+void RunContext::ReadPhdRows(Sequence& read, const String& path)
+{
+    bool found = false;
+    while (!found && reader.ReadLine(lineBuffer))
+        found = lineBuffer.StartsWith(PhdFormat::kBeginDna);
+    if (!found || !reader.ReadLine(lineBuffer)) {
+        std::cerr << "ERROR: invalid PHD file " << path;
+        throw InvalidPhdFile();
+    }
+
+    const int n = read.unpaddedLength;
+    int row = 1;
+    do {
+        if (lineBuffer.StartsWith(PhdFormat::kEndDna))
+            return;
+        if (!lineBuffer.HasText())
+            continue;
+        if (row > n) {
+            std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
+            throw InvalidPhdFile();
+        }
+        lineCursor.Attach(lineBuffer);
+        PhdCall call;
+        lineCursor.GetWord(workBuffer);
+        call.base = workBuffer.data[0];
+        lineCursor.GetWord(workBuffer);
+        call.quality = ToInt(workBuffer.data);
+        if (!lineCursor.GetWord(workBuffer)) {
+            std::cerr << "ERROR: Missing data in PHD file " << path;
+            throw InvalidPhdFile();
+        }
+        call.peakPosition = ToInt(workBuffer.data);
+        read.SetBaseCall(row, call);
+        ++row;
+    } while (reader.ReadLine(lineBuffer));
+}
+
+// The tags after the rows. Only with "-inhibitcleartags" are the manual
+// genotype tags collected; the run's own tags are passed over in any case.
+void RunContext::ReadPhdTags(Contig& contig, Sequence& read, const String& path)
+{
+    const String ownSource = String("SOURCE: ") + String(options->tagSource);
+    String source;
+    while (reader.ReadLine(lineBuffer)) {
+        if (!lineBuffer.StartsWith(PhdFormat::kBeginTag))
+            continue;
+        if (!reader.ReadLine(lineBuffer))
+            return;
+        lineCursor.Attach(lineBuffer);
+        lineCursor.SkipWords(1);
+        if (!lineCursor.GetWord(tagType))
+            tagType.Clear();
+        if (!reader.ReadLine(source))
+            return;
+        if (options->inhibitClearTags)
+            ReadManualTag(contig, read, path);
+        else if (source.StartsWith(ownSource))
+            while (reader.ReadLine(lineBuffer) && !lineBuffer.StartsWith(PhdFormat::kEndTag)) {
+            }
+    }
+}
+
+// The rest of a tag whose TYPE is in tagType, up to its END_TAG line; a tag
+// of a manual type with a position inside the read becomes a manual
+// genotype of the contig.
+void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& path)
+{
+    tagComment.Clear();
+    const int n = read.unpaddedLength;
+    bool positioned = false;
+    int readPosition = 0;
+    int aligned = 0;
+    while (reader.ReadLine(lineBuffer)) {
+        if (lineBuffer.StartsWith(PhdFormat::kEndTag)) {
+            const std::string type(tagType.data, static_cast<size_t>(tagType.length));
+            if (positioned && manualTagTypes.count(type) != 0)
+                contig.manualGenotypes.Add(
+                    ManualGenotype(aligned, readPosition, String(read.name), tagType, tagComment));
+            return;
+        }
+        if (lineBuffer.StartsWith(PhdFormat::kUnpaddedReadPosKey)) {
+            lineCursor.Attach(lineBuffer);
+            lineCursor.SkipWords(1);
+            lineCursor.GetWord(workBuffer);
+            readPosition = ToInt(workBuffer.data);
+            int k = read.complemented ? n + 1 - readPosition : readPosition;
+            positioned = k > 0 && k <= n;
+            if (positioned)
+                aligned = read.GetAlignedPosition(k);
+            else
+                std::cerr << "Warning: UNPADDED_READ_POS out of range in `" << path << "', line "
+                          << reader.lines << "  - skipping this tag." << std::endl;
+        } else if (lineBuffer.StartsWith(PhdFormat::kBeginComment)) {
+            while (reader.ReadLine(lineBuffer) && !lineBuffer.StartsWith(PhdFormat::kEndComment))
+                tagComment.Append(lineBuffer);
+        }
+    }
+}
+
+void RunContext::ReadPolyPart(Sequence& read, String& path)
+{
+    // The POLY file is named after the read, inside the POLY directory.
+    if (read.name.find('/') != std::string::npos) {
+        std::cerr << "    Invalid POLY file name for sequence " << read.name << " - skipping.\n";
+        read.valid = false;
+        return;
+    }
+    path = polyDir + String(read.name) + PolyFormat::kFileSuffix;
+    if (!reader.Open(path)) {
+        SkipUnreadable(path, read);
+        return;
+    }
+    ReaderCloser closer(reader);
+    if (verbosity >= 2)
+        std::cerr << "    Reading file " << path << std::endl;
+
+    PolyScales scales;
+    while (reader.ReadLine(lineBuffer)) {
+        if (lineBuffer.HasText()) {
+            scales = ReadPolyScales(Words(lineBuffer));
+            break;
+        }
+    }
+
+    // The rows are in trace order: from the read's last base in contig
+    // orientation when it is complemented.
+    const int n = read.unpaddedLength;
+    const int step = read.complemented ? -1 : 1;
+    int k = read.complemented ? n : 1;
+    auto pastEnd = [&]() { return k < 1 || k > n; };
+    while (!pastEnd() && reader.ReadLine(lineBuffer)) {
+        if (!lineBuffer.HasText())
+            continue;
+        std::vector<std::string> words = Words(lineBuffer);
+        int position = words.size() > 1 ? ToInt(words[1]) : 0;
+        while (!pastEnd() && position > read.GetPeakPosition(k)) {
+            read.SetPolyData(k, PolyRecord());
+            k += step;
+        }
+        if (pastEnd() || position < read.GetPeakPosition(k))
+            continue;
+        if (words.size() < static_cast<size_t>(PolyFormat::kRowWords)) {
+            std::cerr << "ERROR: missing data in POLY file " << path;
+            throw InvalidPolyFile();
+        }
+        read.SetPolyData(k, ReadPolyRow(words, scales, read.complemented));
+        k += step;
+    }
+    for (; !pastEnd(); k += step)
+        read.SetPolyData(k, PolyRecord());
+}
+
+}  // namespace Duskmar

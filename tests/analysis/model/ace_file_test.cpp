@@ -1,0 +1,538 @@
+#include "analysis/model/ace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+#include "analysis/model/predicates.h"
+#include "analysis/model/sequence.h"
+#include "analysis/project/run_context.h"
+#include "analysis/project/temp_project.h"
+#include "lib/parse_error.h"
+
+namespace Duskmar {
+namespace {
+
+using TestSupport::TempProject;
+
+const std::string kDataDir = std::string(TEST_DATA_DIR) + "/ace/";
+
+std::string Text(const String& s)
+{
+    return std::string(s.data, static_cast<size_t>(s.length));
+}
+
+std::vector<std::string> ReadNames(const Contig& contig)
+{
+    std::vector<std::string> names;
+    for (const Sequence* read : contig)
+        names.push_back(read->name);
+    return names;
+}
+
+// The text of the file from a read's recorded position to the end of that
+// line.
+std::string LineAt(const std::string& path, std::streampos position)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(position);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+class AceFileTest : public ::testing::Test {
+protected:
+    AceFileTest()
+    {
+        options.refId = ".REF";
+        context.options = &options;
+    }
+
+    std::unique_ptr<AceFile> Open(const std::string& path)
+    {
+        return std::unique_ptr<AceFile>(new AceFile(path.c_str(), &options, &context, filter));
+    }
+
+    std::vector<ContigIndexEntry> Index(const std::string& path)
+    {
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<std::vector<ContigIndexEntry>> index;
+        try {
+            index = Open(path)->ReadContigIndex();
+        } catch (...) {
+            stderrText = ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        stderrText = ::testing::internal::GetCapturedStderr();
+        return *index;
+    }
+
+    // Reads the contig of the entry with that name.
+    std::unique_ptr<Contig> ReadNamed(const std::string& path, const std::string& name)
+    {
+        for (const ContigIndexEntry& entry : Index(path))
+            if (entry.name == name)
+                return Read(path, entry);
+        ADD_FAILURE() << "no contig " << name;
+        return nullptr;
+    }
+
+    std::unique_ptr<Contig> Read(const std::string& path, const ContigIndexEntry& entry)
+    {
+        ::testing::internal::CaptureStderr();
+        std::unique_ptr<Contig> contig;
+        try {
+            contig = Open(path)->ReadContig(entry);
+        } catch (...) {
+            stderrText = ::testing::internal::GetCapturedStderr();
+            throw;
+        }
+        stderrText = ::testing::internal::GetCapturedStderr();
+        return contig;
+    }
+
+    // The what() text of the ParseError that reading the first contig of a
+    // file holding text throws ("" when none is thrown).
+    std::string ContigError(const std::string& text)
+    {
+        std::string path = dir.Write("case.ace", text);
+        try {
+            std::vector<ContigIndexEntry> index = Index(path);
+            if (index.empty())
+                return "no contig";
+            Read(path, index.front());
+        } catch (const ParseError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TempProject dir;
+    Options options;
+    RunContext context;
+    StringTrue all;
+    StringPredicate* filter = &all;
+    std::string stderrText;
+};
+
+TEST_F(AceFileTest, IndexFindsEveryCoLineWithOffsetAndLine)
+{
+    std::string path = kDataDir + "two_contigs.ace";
+    std::vector<ContigIndexEntry> index = Index(path);
+    EXPECT_EQ(stderrText, "Reading the ACE file " + path + "\n");
+    ASSERT_EQ(index.size(), 3u);
+    // The index knows no records: a comment line of a tag that begins with
+    // the word CO is an entry too.
+    EXPECT_EQ(index[0].name, "Contig1");
+    EXPECT_EQ(index[0].line, 3);
+    EXPECT_EQ(index[1].name, "Contig2");
+    EXPECT_EQ(index[1].line, 40);
+    EXPECT_EQ(index[2].name, "fake");
+    EXPECT_EQ(index[2].line, 69);
+    for (const ContigIndexEntry& entry : index)
+        EXPECT_EQ(LineAt(path, entry.offset).substr(0, 3), "CO ") << entry.name;
+}
+
+TEST_F(AceFileTest, IndexOffsetsAreExactWithCarriageReturnsAndNoFinalLineFeed)
+{
+    std::string path = dir.Write("crlf.ace", "\r\n  \nAS 2 2\r\n\r\nCO a 1\r\nA\r\n\r\nCO b 1");
+    std::vector<ContigIndexEntry> index = Index(path);
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0].offset, 15);
+    EXPECT_EQ(index[0].line, 5);
+    EXPECT_EQ(index[1].offset, 28);
+    EXPECT_EQ(index[1].line, 8);
+}
+
+TEST_F(AceFileTest, IndexRejectsFilesWithoutAsLine)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string file = dir.root + "bad.ace";
+    const std::vector<Case> cases = {
+        {"", "in " + file + ": unexpected EOF"},
+        {"\n \n\t\n", "in " + file + "line 3: unexpected EOF"},
+        {"\n\nCO Contig1 1\n", "in " + file + "line 3: expecting `AS' line"},
+        {"ASX 1 1\n", "in " + file + "line 1: expecting `AS' line"},
+        {"AS 1 1\n\nCO\n", "invalid `CO' line"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("bad.ace", c.text);
+        std::string message;
+        try {
+            Index(file);
+        } catch (const ParseError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.text;
+    }
+}
+
+TEST_F(AceFileTest, MissingFileIsReportedByBothPasses)
+{
+    std::string path = dir.root + "absent.ace";
+    EXPECT_THROW(Index(path), int);
+    EXPECT_EQ(stderrText, "ERROR: can not open the ACE file " + path);
+    EXPECT_THROW(Read(path, ContigIndexEntry{"c", 0, 1}), int);
+    EXPECT_EQ(stderrText, "ERROR: can not open the ACE file " + path);
+}
+
+TEST_F(AceFileTest, FailedSeekIsReported)
+{
+    std::string path = kDataDir + "two_contigs.ace";
+    try {
+        Read(path, ContigIndexEntry{"Contig1", -1, 3});
+        ADD_FAILURE() << "no failure";
+    } catch (int code) {
+        EXPECT_EQ(code, 1);
+    }
+    EXPECT_EQ(stderrText, "Reading contig `Contig1'\nERROR: cannot seek in ACE file " + path);
+}
+
+TEST_F(AceFileTest, ContigHoldsConsensusReadsAndReference)
+{
+    options.refMode = 1;
+    std::string path = kDataDir + "two_contigs.ace";
+    std::unique_ptr<Contig> contig = ReadNamed(path, "Contig1");
+    EXPECT_EQ(stderrText,
+              "Reading contig `Contig1'\nUsing sequence s1.REF as reference sequence.\n");
+
+    EXPECT_EQ(contig->consensus.name, "Contig1");
+    EXPECT_EQ(contig->paddedLength, 12);
+    EXPECT_STREQ(contig->consensus.GetBaseText(), "ACGTACGTACG");
+
+    // AF order; the reference read is no read; the RD lines after the next
+    // CO line add nothing.
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r1", "r2", "x3"}));
+    EXPECT_EQ(contig->readNames, (std::vector<std::string>{"r1", "r2", "x3"}));
+    EXPECT_EQ(contig->longestNameLength, 2u);
+    std::vector<int> starts, indexes;
+    std::vector<bool> complemented;
+    for (const Sequence* read : *contig) {
+        starts.push_back(read->alignStart);
+        indexes.push_back(read->nameIndex);
+        complemented.push_back(read->complemented);
+        EXPECT_EQ(read->runContext, &context);
+        EXPECT_EQ(contig->FindSequence(String(read->name)), read);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(complemented, (std::vector<bool>{false, true, true}));
+
+    EXPECT_EQ(LineAt(path, contig->FindSequence("r1")->acePosition), "ACGT*ACGTA");
+    EXPECT_EQ(LineAt(path, contig->FindSequence("r2")->acePosition), "GT*ACG");
+    EXPECT_EQ(LineAt(path, contig->FindSequence("x3")->acePosition), "CGT*");
+
+    // The reference text ends at its QA line, across a blank line, without
+    // repeating a word.
+    EXPECT_EQ(contig->reference.name, "s1.REF");
+    EXPECT_EQ(contig->reference.offset, -2);
+    EXPECT_FALSE(contig->reference.complemented);
+    EXPECT_EQ(contig->reference.paddedLength, 8);
+    EXPECT_STREQ(contig->reference.GetBaseText(), "TTACGTA");
+}
+
+TEST_F(AceFileTest, LaterContigGetsOnlyItsOwnReads)
+{
+    std::string path = kDataDir + "two_contigs.ace";
+    std::unique_ptr<Contig> contig = ReadNamed(path, "Contig2");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r9", "r1"}));
+    // Its r1 is the one whose RD line follows its own CO line.
+    EXPECT_EQ(LineAt(path, contig->FindSequence("r1")->acePosition), "GGCC");
+    EXPECT_GT(contig->FindSequence("r1")->acePosition, std::streampos(700));
+    EXPECT_EQ(contig->reference.name, "");
+}
+
+TEST_F(AceFileTest, ReferenceSkippedWithoutReferenceMode)
+{
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_EQ(stderrText, "Reading contig `Contig1'\nWarning: skipping reference sequence s1.REF\n");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r1", "r2", "x3"}));
+    EXPECT_EQ(contig->reference.name, "s1.REF");
+    EXPECT_STREQ(contig->reference.GetBaseText(), "TTACGTA");
+}
+
+TEST_F(AceFileTest, MissingReferenceIsReportedInReferenceMode)
+{
+    options.refMode = 2;
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig2");
+    EXPECT_EQ(stderrText, "Reading contig `Contig2'\nWarning: ref sequence requested, but no "
+                          "sequence containing `.REF' found\n");
+}
+
+TEST_F(AceFileTest, EmptyReferenceIdentifierMarksNoRead)
+{
+    options.refId = "";
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r1", "s1.REF", "r2", "x3"}));
+    EXPECT_EQ(contig->reference.name, "");
+}
+
+TEST_F(AceFileTest, ComplementedReferenceWithIndelDetectionEndsTheRun)
+{
+    options.refMode = 1;
+    options.indelDetection = true;
+    std::string path = dir.Write("ref.ace", "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF C 1\nAF r U 1\n");
+    EXPECT_THROW(ReadNamed(path, "c"), int);
+    EXPECT_EQ(stderrText, "Reading contig `c'\nComplemented reference sequences are not currently "
+                          "supported with indel detection.\n");
+
+    options.indelDetection = false;
+    dir.Write("ref.ace", "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF C 2\nAF r U 1\nRD r 4\nACGT\n"
+                         "QA 1 4 1 4\nDS PHD_FILE: r\nRD a.REF 2\nA*\nC\nQA 1 3 1 3\n");
+    std::unique_ptr<Contig> contig = ReadNamed(path, "c");
+    EXPECT_TRUE(contig->reference.complemented);
+    EXPECT_EQ(contig->reference.offset, 1);
+    EXPECT_STREQ(contig->reference.GetBaseText(), "AC");
+}
+
+TEST_F(AceFileTest, SecondReferenceLikeReadIsAnOrdinaryRead)
+{
+    options.refMode = 1;
+    std::string path = dir.Write(
+        "refs.ace",
+        "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF U 1\nAF b.REF U 1\nRD a.REF 4\nACGT\nQA 1 4 1 4\n"
+        "RD b.REF 4\nACGT\nQA 1 4 1 4\nDS PHD_FILE: b\n");
+    std::unique_ptr<Contig> contig = ReadNamed(path, "c");
+    EXPECT_EQ(contig->reference.name, "a.REF");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"b.REF"}));
+
+    ReMatcher onlyA("^a");
+    filter = &onlyA;
+    contig = ReadNamed(path, "c");
+    EXPECT_EQ(contig->reference.name, "a.REF");
+    EXPECT_TRUE(contig->empty());
+}
+
+TEST_F(AceFileTest, ReadFilterDropsReadsAndTheirRecords)
+{
+    ReMatcher startsWithR("^r");
+    filter = &startsWithR;
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(contig->readNames, (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(contig->FindSequence("x3"), nullptr);
+
+    ReMatcher none("^none$");
+    filter = &none;
+    contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_TRUE(contig->empty());
+    EXPECT_TRUE(contig->readNames.empty());
+}
+
+TEST_F(AceFileTest, ConsensusTagsAreFiledByType)
+{
+    context.columnTagTypes = {"snpCol"};
+    context.verifiedTagTypes = {"verified"};
+    context.columnIndelTagTypes = {"indelCol"};
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+
+    // The later column tag with the same start replaces the earlier one;
+    // tags of other contigs (case counts) and of other types are dropped.
+    ASSERT_EQ(contig->columnTags.size(), 1u);
+    const ManualSite& column = contig->columnTags.begin()->second;
+    EXPECT_EQ(contig->columnTags.begin()->first, 2);
+    EXPECT_EQ(column.position, 2);
+    EXPECT_EQ(column.end, 3);
+    EXPECT_EQ(Text(column.type), "snpCol");
+    EXPECT_EQ(Text(column.comment), "");
+
+    // Verified tags with the same start are all kept, in file order, each
+    // comment line ending in a line feed.
+    ASSERT_EQ(contig->verifiedTags.size(), 2u);
+    auto verified = contig->verifiedTags.begin();
+    EXPECT_EQ(verified->first, 4);
+    EXPECT_EQ(verified->second.end, 5);
+    EXPECT_EQ(Text(verified->second.comment), "CO fake line\nsecond line\n");
+    ++verified;
+    EXPECT_EQ(verified->first, 4);
+    EXPECT_EQ(verified->second.end, 6);
+    EXPECT_EQ(Text(verified->second.comment), "");
+
+    ASSERT_EQ(contig->columnIndelTags.size(), 1u);
+    EXPECT_EQ(contig->columnIndelTags.begin()->second.position, 8);
+    EXPECT_EQ(contig->columnIndelTags.begin()->second.end, 9);
+
+    std::unique_ptr<Contig> second = ReadNamed(kDataDir + "two_contigs.ace", "Contig2");
+    ASSERT_EQ(second->columnTags.size(), 1u);
+    EXPECT_EQ(second->columnTags.begin()->first, 1);
+    EXPECT_TRUE(second->verifiedTags.empty());
+}
+
+TEST_F(AceFileTest, TagTypeInSeveralSetsIsFiledInEach)
+{
+    context.columnTagTypes = {"verified"};
+    context.verifiedTagTypes = {"verified"};
+    context.columnIndelTagTypes = {"verified"};
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_EQ(contig->verifiedTags.size(), 2u);
+    ASSERT_EQ(contig->columnTags.size(), 1u);
+    EXPECT_EQ(contig->columnTags.begin()->second.end, 6);
+    EXPECT_EQ(contig->columnIndelTags.size(), 1u);
+}
+
+TEST_F(AceFileTest, TagBlockThirdLineIsConsumedWhateverItHolds)
+{
+    context.verifiedTagTypes = {"t"};
+    std::unique_ptr<Contig> contig;
+    std::string path = dir.Write("tags.ace",
+                                 "AS 1 0\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 x\nAF r U 1\n}\n"
+                                 "CT{\nc t s 3 4 x\nCOMMENT{\n  padded  \n\nC}\n}\n");
+    contig = ReadNamed(path, "c");
+    EXPECT_TRUE(contig->empty());  // the AF line was the tag's third line
+    ASSERT_EQ(contig->verifiedTags.size(), 2u);
+    EXPECT_EQ(Text(std::next(contig->verifiedTags.begin())->second.comment), "  padded  \n\n");
+
+    // A comment without its end runs to the end of the file.
+    dir.Write("tags.ace", "AS 1 0\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 x\nCOMMENT{\nopen\nAF r U 1\n");
+    contig = ReadNamed(path, "c");
+    ASSERT_EQ(contig->verifiedTags.size(), 1u);
+    EXPECT_EQ(Text(contig->verifiedTags.begin()->second.comment), "open\nAF r U 1\n");
+}
+
+TEST_F(AceFileTest, EmptyConsensus)
+{
+    std::unique_ptr<Contig> contig = ReadNamed(dir.Write("e.ace", "AS 1 0\n\nCO c 0\n\nAF r U 1\n"
+                                                                  "RD r 1\nA\nQA 1 1 1 1\n"),
+                                               "c");
+    EXPECT_EQ(contig->paddedLength, 0);
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r"}));
+    contig = ReadNamed(dir.Write("e.ace", "AS 1 0\n\nCO c 0"), "c");
+    EXPECT_EQ(contig->paddedLength, 0);
+    EXPECT_TRUE(contig->empty());
+}
+
+TEST_F(AceFileTest, ContigErrorsCarryTheTrueLineNumber)
+{
+    struct Case {
+        std::string text;
+        std::string message;  // after "in <file>line "
+    };
+    const std::vector<Case> cases = {
+        {"AS 1 1\n\nCO c 4\nACGT\n\nAF r x 1\n", "6: invalid `AF' line"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nAF r U\n", "6: invalid `AF' line"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nAF r\n", "6: invalid `AF' line"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nAF r U one\n", "6: invalid `AF' line"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nAF r U 1\nRD\n", "7: invalid `RD' line"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nCT{\n", "6: unexpected EOF after `CT{'"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nCT{\nc t s 1\n}\n", "7: invalid CT block"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nCT{\nc t s 1 x 0\n}\n", "7: invalid CT block"},
+        {"AS 1 1\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 0\n", "7: unexpected EOF in CT block."},
+        // After the next CO line a malformed AF line is passed over, a
+        // malformed tag is not.
+        {"AS 1 1\n\nCO c 4\nACGT\n\nCO d 1\nA\n\nAF r x 1\n\nCT{\n\n}\n", "12: invalid CT block"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContigError(c.text), "in " + dir.root + "case.ace" + "line " + c.message)
+            << c.text;
+}
+
+TEST_F(AceFileTest, ContigEntryMustPointAtACoLine)
+{
+    std::string path = dir.Write("entry.ace", "AS 1 1\n\nCO\nACGT\n\n\n");
+    struct Case {
+        ContigIndexEntry entry;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"c", 0, 1}, "line 1: expecting `CO' line"},
+        {{"c", 8, 3}, "line 3: invalid `CO' line"},
+        {{"c", 16, 5}, "line 6: unexpected EOF"},
+        {{"c", 99, 9}, "line 8: unexpected EOF"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            Read(path, c.entry);
+        } catch (const ParseError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "in " + path + c.message) << c.entry.offset;
+    }
+}
+
+TEST_F(AceFileTest, ReadsWithoutOwnRecordAreLeftOut)
+{
+    std::string path = dir.Write("dup.ace",
+                                 "AS 1 3\n\nCO c 4\nACGT\n\nAF a U 1\nAF b U 2\nAF a C 3\nAF c U 1\n"
+                                 "RD a 4\nACGT\nQA 1 4 1 4\nDS PHD_FILE: a\n\n"
+                                 "CO d 4\nACGT\n\nAF c U 1\nRD b 3\nCGT\nQA 1 3 1 3\n"
+                                 "RD c 4\nACGT\nQA 1 4 1 4\n");
+    std::unique_ptr<Contig> contig = ReadNamed(path, "c");
+    EXPECT_EQ(stderrText,
+              "Reading contig `c'\n"
+              "Warning: second `AF' line for sequence a in contig c - skipping it.\n"
+              "Warning: sequence b in contig c has no `RD' record - skipping it.\n"
+              "Warning: sequence c in contig c has no `RD' record - skipping it.\n");
+    EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(contig->readNames, (std::vector<std::string>{"a"}));
+    const Sequence* a = contig->FindSequence("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->nameIndex, 0);
+    EXPECT_FALSE(a->complemented);
+    EXPECT_EQ(a->alignStart, 0);
+    EXPECT_EQ(contig->FindSequence("b"), nullptr);
+}
+
+TEST_F(AceFileTest, VerboseReadingNamesReadsAndTagCounts)
+{
+    options.verbosity = 3;
+    context.columnTagTypes = {"snpCol"};
+    context.verifiedTagTypes = {"verified"};
+    std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
+    EXPECT_EQ(stderrText,
+              "Reading contig `Contig1'\n"
+              "Adding sequence r1 to contig Contig1\n"
+              "Warning: skipping reference sequence s1.REF\n"
+              "Adding sequence r2 to contig Contig1\n"
+              "Adding sequence x3 to contig Contig1\n"
+              "\ncontig Contig1\n  verified tags: 2\n  manual tags:   1\n  manualindel tags: 0");
+}
+
+TEST_F(AceFileTest, EditorSampleIsIndexedAndRead)
+{
+    std::string path = kDataDir + "editor_sample.ace";
+    std::vector<ContigIndexEntry> index = Index(path);
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].name, "Contig1");
+    EXPECT_EQ(index[0].offset, 8);
+    EXPECT_EQ(index[0].line, 3);
+
+    context.columnTagTypes = {"repeat"};
+    context.verifiedTagTypes = {"comment", "oligo"};
+    std::unique_ptr<Contig> contig = Read(path, index[0]);
+    EXPECT_EQ(stderrText, "Reading contig `Contig1'\n");
+    EXPECT_EQ(contig->paddedLength, 1475);
+    EXPECT_EQ(contig->consensus.GetBaseText()[0], 'A');  // upper-cased
+    EXPECT_EQ(ReadNames(*contig),
+              (std::vector<std::string>{"K26-217c", "K26-526t", "K26-961c", "K26-394c", "K26-291s",
+                                        "K26-822c", "K26-572c", "K26-766c"}));
+    std::vector<int> starts;
+    for (const Sequence* read : *contig)
+        starts.push_back(read->alignStart);
+    EXPECT_EQ(starts, (std::vector<int>{497, 509, 576, 796, 827, 882, 0, 407}));
+    EXPECT_TRUE(contig->FindSequence("K26-766c")->complemented);
+    EXPECT_EQ(LineAt(path, contig->FindSequence("K26-217c")->acePosition),
+              "tcccCgtgagatcatcctgaAGTGGAGGGCATGGGGCTTGGCTGGGCTTA");
+    EXPECT_EQ(LineAt(path, contig->FindSequence("K26-766c")->acePosition),
+              "gaataattggaatcacggcaaaaatttggggacaaatattatttccaaaa");
+
+    ASSERT_EQ(contig->columnTags.size(), 1u);
+    EXPECT_EQ(contig->columnTags.begin()->second.position, 975);
+    EXPECT_EQ(contig->columnTags.begin()->second.end, 985);
+    ASSERT_EQ(contig->verifiedTags.size(), 2u);
+    EXPECT_EQ(contig->verifiedTags.begin()->second.position, 962);
+    EXPECT_EQ(Text(contig->verifiedTags.begin()->second.type), "oligo");
+    EXPECT_EQ(std::next(contig->verifiedTags.begin())->second.position, 995);
+}
+
+}  // namespace
+}  // namespace Duskmar

@@ -1,0 +1,678 @@
+// RunContext::ReadSequenceData and Sequence::Read: a read's data from its
+// ACE record, PHD file and POLY file.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/model/ace_file.h"
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+#include "analysis/model/predicates.h"
+#include "analysis/model/sequence.h"
+#include "analysis/project/run_context.h"
+#include "analysis/project/temp_project.h"
+
+namespace Duskmar {
+namespace {
+
+using TestSupport::TempProject;
+
+std::string Text(const String& s)
+{
+    return std::string(s.data, static_cast<size_t>(s.length));
+}
+
+struct AceRead {
+    std::string name = "r";
+    char orientation = 'U';
+    std::string padded = "AC*GT";
+    std::string qa;        // default: the whole read
+    std::string between;   // lines between the QA and the DS line
+    std::string ds;        // default: names <name>.phd.1
+};
+
+// An ACE file with one contig holding one read.
+std::string AceText(const AceRead& r)
+{
+    std::string length = std::to_string(r.padded.size());
+    std::string qa = r.qa.empty() ? "QA 1 " + length + " 1 " + length : r.qa;
+    std::string ds = r.ds.empty()
+                         ? "DS CHROMAT_FILE: " + r.name + " PHD_FILE: " + r.name +
+                               ".phd.1 TIME: Thu Jan  1 00:00:00 2009"
+                         : r.ds;
+    return "AS 1 1\n\nCO c " + length + " 1 1 U\n" + r.padded + "\n\nAF " + r.name + " " +
+           r.orientation + " 1\nBS 1 " + length + " " + r.name + "\n\nRD " + r.name + " " + length +
+           " 0 0\n" + r.padded + "\n\n" + qa + "\n" + r.between + ds + "\n\nWA{\nx\n}\n";
+}
+
+// A PHD file whose rows start on line 4.
+std::string PhdText(const std::vector<std::string>& rows, const std::string& tags = "")
+{
+    std::string text = "BEGIN_SEQUENCE r\n\nBEGIN_DNA\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text + "END_DNA\n" + tags + "\nEND_SEQUENCE\n";
+}
+
+std::string PolyText(const std::vector<std::string>& rows, const std::string& header = "r 1 1 1 1 1")
+{
+    std::string text = header + "\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text;
+}
+
+const std::vector<std::string> kPhdRows = {"A 30 10", "C 40 20", "G 61 30", "T 95 40"};
+
+class LoadTest : public ::testing::Test {
+protected:
+    LoadTest()
+    {
+        dir.MakeDir("edit_dir");
+        phdDir = dir.MakeDir("phd_dir");
+        polyDir = dir.MakeDir("poly_dir");
+        context.options = &options;
+        context.aceFilePath = dir.root + "edit_dir/p.ace";
+        context.phdDir = String(phdDir);
+        context.polyDir = String(polyDir);
+    }
+
+    // Builds the contig of an ACE file holding that read.
+    Sequence& Prepare(const AceRead& read)
+    {
+        dir.Write("edit_dir/p.ace", AceText(read));
+        AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
+        ::testing::internal::CaptureStderr();
+        auto index = ace.ReadContigIndex();
+        contig = ace.ReadContig(index->front());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(contig->size(), 1u);
+        return *contig->front();
+    }
+
+    // Loads the read, returns what went to standard error and leaves the
+    // thrown int (0 for none) in `code`.
+    std::string Load(Sequence& read)
+    {
+        code = 0;
+        ::testing::internal::CaptureStderr();
+        try {
+            context.ReadSequenceData(*contig, read);
+        } catch (int thrown) {
+            code = thrown;
+        }
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    void WritePhd(const std::string& name, const std::string& text)
+    {
+        dir.Write("phd_dir/" + name, text);
+    }
+    void WritePoly(const std::string& name, const std::string& text)
+    {
+        dir.Write("poly_dir/" + name, text);
+    }
+
+    // The read "r" (AC*GT) with PHD rows kPhdRows and a POLY file.
+    Sequence& Standard(const std::vector<std::string>& polyRows)
+    {
+        WritePhd("r.phd.1", PhdText(kPhdRows));
+        WritePoly("r.poly", PolyText(polyRows));
+        return Prepare(AceRead());
+    }
+
+    TempProject dir;
+    std::string phdDir;
+    std::string polyDir;
+    Options options;
+    RunContext context;
+    StringTrue all;
+    std::unique_ptr<Contig> contig;
+    int code = 0;
+};
+
+TEST_F(LoadTest, ForwardReadGetsBasesCallsAndPeaks)
+{
+    Sequence& read = Standard({
+        "A 10 100 0 G 12 50 0 1.5 2.5 3.5 4.5",
+        "C 20 200 0 N -1 -1 -1 5 6 7 8",
+        "G 25 1 0 T 26 1 0 9 9 9 9",  // between two peaks: ignored
+        "T 40 300 0 c 41 30 0 -9 10 11 99.9",
+    });
+    EXPECT_EQ(Load(read), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(Text(read.phdFile), "r.phd.1");
+    EXPECT_EQ(read.unpaddedLength, 4);
+    EXPECT_EQ(read.paddedLength, 5);
+    EXPECT_EQ(std::string(&read.base1[1], 4), "ACGT");
+    EXPECT_EQ(read.qualityStart, 1);
+    EXPECT_EQ(read.qualityEnd, 4);
+
+    EXPECT_EQ((std::vector<int>(read.peakPositions.begin() + 1, read.peakPositions.begin() + 5)),
+              (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ((std::vector<int>(read.quality.begin() + 1, read.quality.begin() + 5)),
+              (std::vector<int>{30, 40, 59, 0}));
+    EXPECT_EQ(std::string(&read.phdBases[1], 4), "ACGT");
+
+    std::vector<long> a, c, g, t;
+    for (int k = 1; k <= 4; ++k) {
+        a.push_back(read.heightA[k]);
+        c.push_back(read.heightC[k]);
+        g.push_back(read.heightG[k]);
+        t.push_back(read.heightT[k]);
+    }
+    // Base 3 has no row at its peak: no second base, no amplitudes. A
+    // negative amplitude is read as 0, a fraction is cut off.
+    EXPECT_EQ(a, (std::vector<long>{1, 5, 0, 0}));
+    EXPECT_EQ(c, (std::vector<long>{2, 6, 0, 10}));
+    EXPECT_EQ(g, (std::vector<long>{3, 7, 0, 11}));
+    EXPECT_EQ(t, (std::vector<long>{4, 8, 0, 99}));
+    EXPECT_EQ(std::string(&read.base2[1], 4), "GNNC");
+    EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
+    EXPECT_FLOAT_EQ(read.areaRatio[4], 0.1f);
+}
+
+TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
+{
+    // In contig orientation the read is ACGT; its PHD and POLY files run
+    // the other way.
+    WritePhd("r.phd.1", PhdText({"A 30 10", "C 31 20", "G 32 30", "T 33 40"}));
+    WritePoly("r.poly", PolyText({"A 10 100 0 G 13 40 0 1 2 3 4", "C 20 100 0 N 0 0 0 5 6 7 8"}));
+    AceRead ace;
+    ace.orientation = 'C';
+    ace.padded = "ACGT";
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(read.complemented);
+    EXPECT_EQ(read.base2[4], 'C');
+    EXPECT_EQ(read.heightT[4], 1);
+    EXPECT_EQ(read.heightG[4], 2);
+    EXPECT_EQ(read.heightC[4], 3);
+    EXPECT_EQ(read.heightA[4], 4);
+    EXPECT_EQ(read.heightT[3], 5);
+    EXPECT_EQ(read.heightA[3], 8);
+    EXPECT_EQ(read.heightA[1] + read.heightA[2], 0);
+    EXPECT_EQ(read.quality[4], 30);
+    EXPECT_EQ(read.quality[1], 33);
+    EXPECT_EQ(read.GetPeakPosition(4), 10);
+}
+
+TEST_F(LoadTest, QualityClipIsLimitedToTheAlignedRange)
+{
+    struct Case {
+        std::string qa;
+        int start, end;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"QA 1 5 1 5", 1, 4, true},
+        {"QA 2 5 1 4", 2, 3, true},
+        {"QA 1 5 3 5", 2, 4, true},   // the aligned start is a pad
+        {"QA -1 -1 1 5", 1, 3, true},  // no clip
+        {"QA 0 5 1 5", 0, 0, false},
+        {"QA 1 9 1 9", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        WritePhd("r.phd.1", PhdText(kPhdRows));
+        WritePoly("r.poly", PolyText({}));
+        AceRead ace;
+        ace.qa = c.qa;
+        Sequence& read = Prepare(ace);
+        Load(read);
+        EXPECT_EQ(read.qualityStart, c.start) << c.qa;
+        EXPECT_EQ(read.qualityEnd, c.end) << c.qa;
+        EXPECT_EQ(read.valid, c.valid) << c.qa;
+        EXPECT_EQ(read.peakPositions[4], 40) << c.qa;  // loaded all the same
+    }
+}
+
+TEST_F(LoadTest, ShortPhdFileLoadsQuietly)
+{
+    WritePhd("r.phd.1", PhdText({"A 30 10", "C 40 20"}));
+    WritePoly("r.poly", PolyText({"A 10 100 0 N 0 0 0 1 1 1 1", "C 20 100 0 N 0 0 0 2 2 2 2",
+                                  "G 30 100 0 N 0 0 0 3 3 3 3"}));
+    Sequence& read = Prepare(AceRead());
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(read.heightA[2], 2);
+    EXPECT_EQ(read.heightA[3], 0);
+    EXPECT_EQ(read.heightA[4], 0);
+}
+
+TEST_F(LoadTest, MalformedPhdFilesEndTheRun)
+{
+    struct Case {
+        std::string text;
+        std::string specific;  // before the generic message
+        int line;
+    };
+    const std::string path = phdDir + "r.phd.1";
+    const std::vector<Case> cases = {
+        {"BEGIN_SEQUENCE r\n\nEND_SEQUENCE\n", "ERROR: invalid PHD file " + path, 3},
+        {"BEGIN_SEQUENCE r\nBEGIN_DNA\n", "ERROR: invalid PHD file " + path, 2},
+        {"BEGIN_SEQUENCE r\nBEGIN_DNA", "ERROR: invalid PHD file " + path, 1},
+        {PhdText({"A 1 1", "C 1 2", "", "G 1 3", "T 1 4", "A 1 5"}),
+         "ERROR: sequence in PHD file " + path + " is longer than in ACE file.", 9},
+        {PhdText({"A 1 1", "C 1"}), "ERROR: Missing data in PHD file " + path, 5},
+        {PhdText({"A"}), "ERROR: Missing data in PHD file " + path, 4},
+    };
+    for (const Case& c : cases) {
+        WritePhd("r.phd.1", c.text);
+        WritePoly("r.poly", PolyText({}));
+        Sequence& read = Prepare(AceRead());
+        EXPECT_EQ(Load(read),
+                  c.specific + "ERROR: invalid PHD file " + path + ", line " + std::to_string(c.line))
+            << c.text;
+        EXPECT_EQ(code, 1);
+        // The shared reader was closed: the next file opens.
+        EXPECT_FALSE(context.reader.stream.is_open());
+    }
+    WritePhd("r.phd.1", PhdText(kPhdRows));
+    Sequence& read = Prepare(AceRead());
+    EXPECT_EQ(Load(read), "");
+    EXPECT_EQ(read.peakPositions[4], 40);
+}
+
+TEST_F(LoadTest, PhdRowsMayCarryMoreWordsAndBlankLines)
+{
+    WritePhd("r.phd.1", "junk\nBEGIN_DNA here\n\n  \nA 40 123 extra\nc 7 130\nEND_DNA\n");
+    WritePoly("r.poly", PolyText({}));
+    Sequence& read = Prepare(AceRead());
+    EXPECT_EQ(Load(read), "");
+    EXPECT_EQ(read.phdBases[1], 'A');
+    EXPECT_EQ(read.phdQualities[1], 40);
+    EXPECT_EQ(read.peakPositions[1], 123);
+    EXPECT_EQ(read.phdBases[2], 'c');
+    EXPECT_EQ(read.peakPositions[3], 0);
+}
+
+TEST_F(LoadTest, MissingFilesMakeTheReadInvalid)
+{
+    Sequence& read = Prepare(AceRead());
+    EXPECT_EQ(Load(read), "    Unable to open file " + phdDir + "r.phd.1 - skipping.\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(read.valid);
+
+    WritePhd("r.phd.1", PhdText(kPhdRows));
+    Sequence& second = Prepare(AceRead());
+    EXPECT_EQ(Load(second), "    Unable to open file " + polyDir + "r.poly - skipping.\n");
+    EXPECT_FALSE(second.valid);
+    EXPECT_EQ(second.peakPositions[4], 40);
+}
+
+TEST_F(LoadTest, MalformedPolyRowsEndTheRunOnlyWhenMatched)
+{
+    const std::string path = polyDir + "r.poly";
+    Sequence& read = Standard({"A 10 100 0 N 0 0 0 1 1 1"});
+    EXPECT_EQ(Load(read),
+              "ERROR: missing data in POLY file " + path + "ERROR: invalid poly file " + path +
+                  ", line 2");
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(context.reader.stream.is_open());
+
+    // Unmatched rows and rows past the last base are not read.
+    Sequence& quiet = Standard({"A 15 short", "T 40 300 0 N x y z 1 2 3 4", "T 50 short"});
+    EXPECT_EQ(Load(quiet), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(quiet.heightT[4], 4);
+    EXPECT_EQ(quiet.base2[4], 'N');
+}
+
+TEST_F(LoadTest, PolyHeaderScalesTheAmplitudes)
+{
+    struct Case {
+        std::string header;
+        std::vector<long> heights;  // A, C, G, T of base 1
+    };
+    const std::vector<Case> cases = {
+        {"r 2 2 4 0 2", {10, 20, 10, 10}},
+        {"r 0 5 5 5 5", {10, 10, 10, 10}},
+        {"r 1 0.5 1 3 -1", {5, 10, 30, 0}},
+        {"r", {10, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        WritePhd("r.phd.1", PhdText(kPhdRows));
+        WritePoly("r.poly", "\n  \n" + PolyText({"A 10 100 0 N 0 0 0 10 10 10 10"}, c.header));
+        Sequence& read = Prepare(AceRead());
+        EXPECT_EQ(Load(read), "");
+        EXPECT_EQ((std::vector<long>{read.heightA[1], read.heightC[1], read.heightG[1],
+                                     read.heightT[1]}),
+                  c.heights)
+            << c.header;
+    }
+}
+
+TEST_F(LoadTest, AceRecordErrors)
+{
+    struct Case {
+        std::string qa;
+        std::string between;
+        std::string ds;
+        std::string message;
+    };
+    const std::string ace = dir.root + "edit_dir/p.ace";
+    const std::string badDs = "ERROR: invalid DS line for sequence r in ACE file " + ace;
+    const std::vector<Case> cases = {
+        {"QA 1 5 1", "", "", "Error reading quality limits\n"},
+        {"QA", "", "", "Error reading quality limits\n"},
+        {"", "RD other 1\n", "", badDs},
+        {"", "", "XX no description", badDs},
+        {"", "", "DS CHROMAT_FILE: r PHD_FILE:", badDs},
+    };
+    WritePhd("r.phd.1", PhdText(kPhdRows));
+    WritePoly("r.poly", PolyText({}));
+    for (const Case& c : cases) {
+        AceRead read;
+        read.qa = c.qa;
+        read.between = c.between;
+        read.ds = c.ds;
+        Sequence& sequence = Prepare(read);
+        EXPECT_EQ(Load(sequence), c.message) << c.qa << c.between << c.ds;
+        EXPECT_EQ(code, 1);
+    }
+
+    // A read text that runs to the end of the file has no QA line.
+    dir.Write("edit_dir/p.ace", "AS 1 1\n\nCO c 4\nACGT\n\nAF r U 1\nRD r 4\nACGT\n");
+    AceFile file(context.aceFilePath.c_str(), &options, &context, &all);
+    ::testing::internal::CaptureStderr();
+    contig = file.ReadContig(file.ReadContigIndex()->front());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Load(*contig->front()), "Error reading QA line\n");
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(LoadTest, DsLineMayFollowBlankLines)
+{
+    WritePhd("r.phd.1", PhdText(kPhdRows));
+    WritePoly("r.poly", PolyText({}));
+    AceRead ace;
+    ace.between = "\n  \n\n";
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(Text(read.phdFile), "r.phd.1");
+}
+
+TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
+{
+    dir.Write("outside.phd.1", PhdText(kPhdRows));
+    WritePoly("r.poly", PolyText({}));
+    for (const std::string& name :
+         {std::string("../outside.phd.1"), dir.root + "outside.phd.1", std::string("."),
+          std::string(".."), std::string("sub/r.phd.1")}) {
+        AceRead ace;
+        ace.ds = "DS CHROMAT_FILE: r PHD_FILE: " + name + " TIME: x";
+        Sequence& read = Prepare(ace);
+        EXPECT_EQ(Load(read),
+                  "    Invalid PHD file name `" + name + "' for sequence r - skipping.\n");
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(read.valid);
+        EXPECT_EQ(Text(read.phdFile), "");
+    }
+
+    AceRead unnamed;
+    unnamed.ds = "DS CHROMAT_FILE: r TIME: x";
+    Sequence& read = Prepare(unnamed);
+    EXPECT_EQ(Load(read), "    No PHD file named for sequence r - skipping.\n");
+    EXPECT_FALSE(read.valid);
+    EXPECT_EQ(Text(read.phdFile), "");
+}
+
+TEST_F(LoadTest, ReadNameWithSlashHasNoPolyFile)
+{
+    dir.MakeDir("poly_dir/a");
+    WritePhd("x.phd.1", PhdText(kPhdRows));
+    WritePoly("a/b.poly", PolyText({}));
+    AceRead ace;
+    ace.name = "a/b";
+    ace.ds = "DS PHD_FILE: x.phd.1";
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "    Invalid POLY file name for sequence a/b - skipping.\n");
+    EXPECT_FALSE(read.valid);
+    EXPECT_EQ(read.peakPositions[4], 40);
+}
+
+TEST_F(LoadTest, UnreadableAceFileRaisesARuntimeError)
+{
+    Sequence& read = Standard({});
+    context.aceFilePath = dir.root + "gone.ace";
+    ::testing::internal::CaptureStderr();
+    try {
+        context.ReadSequenceData(*contig, read);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "unable to seek in ACE file " + dir.root + "gone.ace");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "While loading sequence r:\n");
+}
+
+TEST_F(LoadTest, VerboseLoadingNamesEachFile)
+{
+    options.verbosity = 2;
+    context.verbosity = 2;
+    Sequence& read = Standard({});
+    EXPECT_EQ(Load(read), "    Reading sequence r from ACE file\n    Reading file " + phdDir +
+                              "r.phd.1\n    Reading file " + polyDir + "r.poly\n");
+}
+
+// A complemented read of 100 bases with a pad after base 50 and PHD tags.
+class ManualTagTest : public LoadTest {
+protected:
+    Sequence& TaggedRead(const std::string& tags)
+    {
+        std::vector<std::string> rows;
+        for (int i = 1; i <= 100; ++i)
+            rows.push_back("A 30 " + std::to_string(10 * i));
+        WritePhd("r.phd.1", PhdText(rows, tags));
+        WritePoly("r.poly", PolyText({}));
+        AceRead ace;
+        ace.orientation = 'C';
+        ace.padded = std::string(50, 'T') + "*" + std::string(50, 'T');
+        return Prepare(ace);
+    }
+
+    static std::string Tag(const std::string& type, const std::string& position,
+                           const std::string& extra = "")
+    {
+        return "\nBEGIN_TAG\nTYPE: " + type + "\nSOURCE: viewer\nUNPADDED_READ_POS: " + position +
+               " " + position + "\n" + extra + "END_TAG\n";
+    }
+};
+
+TEST_F(ManualTagTest, ManualTypesAreCollectedWithInhibitClearTags)
+{
+    options.inhibitClearTags = true;
+    context.manualTagTypes = {"het"};
+    Sequence& read = TaggedRead(
+        Tag("het", "5", "DATE: 01/01/09\nBEGIN_COMMENT\nA/G\nsure\nEND_COMMENT\n") +
+        Tag("other", "7"));
+    EXPECT_EQ(Load(read), "");
+    ASSERT_EQ(contig->manualGenotypes.size(), 1u);
+    const ManualGenotype& tag = contig->manualGenotypes.begin()->second;
+    // Own position 5 is base 96 in contig orientation, behind the pad.
+    EXPECT_EQ(tag.position, read.GetAlignedPosition(96));
+    EXPECT_EQ(tag.position, 96);
+    EXPECT_EQ(tag.readPosition, 5);
+    EXPECT_EQ(Text(tag.readName), "r");
+    EXPECT_EQ(Text(tag.type), "het");
+    EXPECT_EQ(Text(tag.comment), "A/Gsure");
+}
+
+TEST_F(ManualTagTest, OutOfRangePositionIsReportedWithItsLine)
+{
+    options.inhibitClearTags = true;
+    context.manualTagTypes = {"het"};
+    // Rows are lines 4 to 103, END_DNA is 104; the first tag starts at 105.
+    Sequence& read = TaggedRead(Tag("het", "0") + Tag("het", "101") +
+                                "\nBEGIN_TAG\nTYPE: het\nSOURCE: s\nUNPADDED_READ_POS: 0 0\n"
+                                "UNPADDED_READ_POS: 100 100\nEND_TAG\n");
+    const std::string path = phdDir + "r.phd.1";
+    EXPECT_EQ(Load(read),
+              "Warning: UNPADDED_READ_POS out of range in `" + path +
+                  "', line 109  - skipping this tag.\n"
+                  "Warning: UNPADDED_READ_POS out of range in `" + path +
+                  "', line 115  - skipping this tag.\n"
+                  "Warning: UNPADDED_READ_POS out of range in `" + path +
+                  "', line 121  - skipping this tag.\n");
+    ASSERT_EQ(contig->manualGenotypes.size(), 1u);
+    EXPECT_EQ(contig->manualGenotypes.begin()->second.readPosition, 100);
+    EXPECT_EQ(contig->manualGenotypes.begin()->second.position, 0);
+}
+
+TEST_F(ManualTagTest, NoTagIsCollectedWithoutInhibitClearTags)
+{
+    context.manualTagTypes = {"het"};
+    Sequence& read = TaggedRead(Tag("het", "5") + Tag("het", "0"));
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(contig->manualGenotypes.empty());
+}
+
+TEST_F(ManualTagTest, TagWithoutEndIsNotCollected)
+{
+    options.inhibitClearTags = true;
+    context.manualTagTypes = {"het"};
+    Sequence& read = TaggedRead("");
+    WritePhd("r.phd.1", "BEGIN_DNA\nA 30 1\nEND_DNA\nBEGIN_TAG\nTYPE: het\nSOURCE: s\n"
+                        "UNPADDED_READ_POS: 5 5\n");
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(contig->manualGenotypes.empty());
+}
+
+TEST_F(LoadTest, RealPhdFileIsRead)
+{
+    // The bases of the fixture's 180 rows, with two pads.
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/project/ML4924R.phd.1");
+    std::string line, bases;
+    bool rows = false;
+    std::vector<int> peaks;
+    while (std::getline(in, line)) {
+        if (line == "END_DNA")
+            rows = false;
+        if (rows) {
+            bases += line[0];
+            peaks.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+        }
+        if (line == "BEGIN_DNA")
+            rows = true;
+    }
+    ASSERT_EQ(bases.size(), 180u);
+    WritePhd("ML4924R.phd.1", TempProject::ReadFile(std::string(TEST_DATA_DIR) +
+                                                    "/project/ML4924R.phd.1"));
+    WritePoly("ML4924R.poly", PolyText({"a 1 10 0 c 3 5 0 100 20 30 40",
+                                        "c 20 10 0 N -1 -1 -1 10 200 30 40"},
+                                       "ML4924R 1 1 1 1 1"));
+    AceRead ace;
+    ace.name = "ML4924R";
+    ace.padded = bases.substr(0, 90) + "**" + bases.substr(90);
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(read.unpaddedLength, 180);
+    EXPECT_EQ((std::vector<int>(read.peakPositions.begin() + 1, read.peakPositions.begin() + 181)),
+              peaks);
+    EXPECT_EQ(read.peakPositions[181], 2147483647);
+    EXPECT_EQ(read.phdBases[1], 'a');
+    EXPECT_EQ(read.base1[1], 'A');
+    EXPECT_EQ(read.heightA[1], 100);
+    EXPECT_EQ(read.heightC[2], 200);
+    EXPECT_EQ(read.base2[1], 'C');
+    EXPECT_EQ(read.heightA[3], 0);
+}
+
+TEST_F(LoadTest, EditorSampleRecordsAreLoaded)
+{
+    context.aceFilePath = std::string(TEST_DATA_DIR) + "/ace/editor_sample.ace";
+    AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
+    ::testing::internal::CaptureStderr();
+    contig = ace.ReadContig(ace.ReadContigIndex()->front());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(contig->size(), 8u);
+    Sequence& read = *contig->front();
+    EXPECT_EQ(Load(read), "    Unable to open file " + phdDir + "K26-217c.phd.1 - skipping.\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(read.valid);
+    EXPECT_EQ(read.paddedLength, 563);
+    EXPECT_EQ(Text(read.phdFile), "K26-217c.phd.1");
+    EXPECT_EQ(std::string(&read.base1[1], 5), "TCCCC");
+
+    Sequence& last = *contig->back();
+    Load(last);
+    EXPECT_EQ(last.name, "K26-766c");
+    EXPECT_EQ(last.paddedLength, 603);
+    EXPECT_EQ(Text(last.phdFile), "K26-766c.phd.1");
+}
+
+TEST_F(LoadTest, ContigAndReadBeyondFourGibibytes)
+{
+    // A sparse file: the contig starts 5 GiB into it.
+    const std::streamoff offset = std::streamoff(5) << 30;
+    {
+        std::ofstream out(context.aceFilePath, std::ios::binary);
+        out << "AS 1 1\n";
+        out.seekp(offset);
+        out << "CO c 5\nAC*GT\n\nAF r U 1\nRD r 5\nAC*GT\nQA 1 5 1 5\nDS PHD_FILE: r.phd.1\n";
+    }
+    struct stat status;
+    ASSERT_EQ(stat(context.aceFilePath.c_str(), &status), 0);
+    ASSERT_GT(status.st_size, offset);
+    if (static_cast<long long>(status.st_blocks) * 512 > (1LL << 24))
+        GTEST_SKIP() << "the file system holds no sparse files";
+
+    WritePhd("r.phd.1", PhdText(kPhdRows));
+    WritePoly("r.poly", PolyText({"A 10 100 0 N 0 0 0 7 7 7 7"}));
+    AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
+    ::testing::internal::CaptureStderr();
+    contig = ace.ReadContig(ContigIndexEntry{"c", offset, 3});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(contig->size(), 1u);
+    Sequence& read = *contig->front();
+    EXPECT_EQ(static_cast<std::streamoff>(read.acePosition), offset + 30);
+    EXPECT_EQ(Load(read), "");
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(std::string(&read.base1[1], 4), "ACGT");
+    EXPECT_EQ(read.heightA[1], 7);
+    remove(context.aceFilePath.c_str());
+}
+
+TEST_F(LoadTest, SequenceReadLoadsAndCounts)
+{
+    WritePhd("r.phd.1", PhdText({"A 40 10", "C 40 20", "G 40 30", "T 40 40"}));
+    WritePoly("r.poly", PolyText({}));
+    Sequence& read = Prepare(AceRead());
+    // The analysis sizes the counts before it loads the reads.
+    for (std::vector<int>& counts : contig->baseCounts)
+        counts.assign(static_cast<size_t>(contig->paddedLength), 0);
+    ::testing::internal::CaptureStderr();
+    read.Read(contig.get(), 20, 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read.contig, contig.get());
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(read.spanStart, 0);
+    EXPECT_EQ(read.spanEnd, 5);
+    EXPECT_EQ(contig->baseCounts[0][0], 2);  // A at position 0
+    EXPECT_EQ(contig->baseCounts[3][4], 2);  // T at position 4
+    EXPECT_EQ(read.peakPositions[2], 20);
+
+    // A read whose PHD file is gone loads as not valid and counts nothing.
+    remove((phdDir + "r.phd.1").c_str());
+    Sequence& gone = Prepare(AceRead());
+    for (std::vector<int>& counts : contig->baseCounts)
+        counts.assign(static_cast<size_t>(contig->paddedLength), 0);
+    ::testing::internal::CaptureStderr();
+    gone.Read(contig.get(), 20, 2);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gone.valid);
+    EXPECT_EQ(contig->baseCounts[0][0], 0);
+}
+
+}  // namespace
+}  // namespace Duskmar
