@@ -1,0 +1,357 @@
+// Per-read peak statistics: which peak is called and which competes with
+// it, log-height residuals against peaks of the same base nearby, the
+// strand corrections shared by all reads of a strand, and a local noise
+// estimate per base. The site evidence reads what is left here.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "analysis/model/contig.h"
+#include "analysis/model/sequence.h"
+#include "analysis/model/text_sequence.h"
+
+namespace Duskmar {
+
+namespace {
+
+// Per-base state flags.
+const int kCleanCalledPeak = 1;
+const int kUsableSecondPeak = 2;
+const int kSwappedWithConsensus = 6;   // whole value: flags 2 and 4
+const int kNoConsensusPeak = 8;        // whole value
+const int kDisagreementFlags = 12;     // the flags the evidence models test
+const int kShoulderRemoved = 16;
+
+// A peak must reach this height to count as a peak at all.
+const long kMinimumPeak = 299;
+
+const double kSmallestAreaRatio = 0.000001;
+const float kLargestAreaRatio = 1000000.0f;
+
+// Residuals at or below ln 0.75 belong to called peaks too weak for their
+// second peak to say anything about the noise.
+const double kLogThreeQuarters = -0.2876820725;
+
+// The read-wide noise weighs as this many local observations.
+const int kNoisePseudoCount = 10;
+const int kNoiseReach = 12;
+const int kNoiseCleanPeaks = 5;
+
+const char kBases[] = {'A', 'C', 'G', 'T'};
+
+bool IsBase(char c)
+{
+    return c == 'A' || c == 'C' || c == 'G' || c == 'T';
+}
+
+long Amplitude(const Sequence& read, char channel, int i)
+{
+    switch (channel) {
+    case 'A': return read.heightA[i];
+    case 'C': return read.heightC[i];
+    case 'G': return read.heightG[i];
+    case 'T': return read.heightT[i];
+    default: return 0;
+    }
+}
+
+bool HasFlag(const Sequence& read, int i, int flag)
+{
+    return (read.state[i] & flag) != 0;
+}
+
+// The strand group of the read's called peak; the second peak's follows it.
+int CalledGroup(const Sequence& read)
+{
+    return read.complemented ? Contig::REVERSE_CALLED : Contig::FORWARD_CALLED;
+}
+
+// The consensus base at p, or 0 where the consensus has none.
+char ConsensusBaseAt(Contig& contig, int p)
+{
+    TextSequence& consensus = contig.consensus;
+    return consensus.HasBaseAt(p) ? consensus.bases[consensus.current] : 0;
+}
+
+// A base called 'N' takes its tallest channel as its called peak.
+// Returns false when no channel shows anything.
+bool SettleCalledPeak(Sequence& read, int i, char& channel)
+{
+    channel = read.base1[i];
+    if (channel != 'N')
+        return true;
+    long best = 0;
+    for (char c : kBases) {
+        if (Amplitude(read, c, i) > best) {
+            best = Amplitude(read, c, i);
+            channel = c;
+        }
+    }
+    read.height1[i] = best;
+    return best > 0;
+}
+
+void SettleSecondPeak(Sequence& read, int i)
+{
+    char called;
+    if (!SettleCalledPeak(read, i, called))
+        return;
+    if (read.base2[i] == 'N') {
+        for (char c : kBases) {
+            if (c != called && Amplitude(read, c, i) > read.height2[i]) {
+                read.height2[i] = Amplitude(read, c, i);
+                read.base2[i] = c;
+            }
+        }
+    }
+    if (read.height2[i] > kMinimumPeak) {
+        read.state[i] |= kUsableSecondPeak;
+    } else {
+        read.base2[i] = 'N';
+        read.height2[i] = 0;
+    }
+}
+
+// Where the read calls another base than the consensus, the consensus base
+// becomes the called peak when the trace shows it; otherwise the base is
+// marked and keeps no second peak.
+void ResolveDisagreement(Sequence& read, int i, char consensusBase)
+{
+    const long amplitude = Amplitude(read, consensusBase, i);
+    if (IsBase(consensusBase) && amplitude > kMinimumPeak) {
+        read.state[i] = kSwappedWithConsensus;
+        read.base2[i] = read.base1[i];
+        read.height2[i] = read.height1[i];
+        read.base1[i] = consensusBase;
+        read.height1[i] = amplitude;
+        float& ratio = read.areaRatio[i];
+        ratio = ratio <= kSmallestAreaRatio ? kLargestAreaRatio : 1.0f / ratio;
+    } else {
+        read.state[i] = kNoConsensusPeak;
+        read.base2[i] = 'N';
+        read.height2[i] = 0;
+    }
+}
+
+// The neighbour's amplitude in channel s, unless the neighbour is itself
+// called s (then its peak is no shoulder evidence).
+long NeighbourAmplitude(const Sequence& read, char s, int k)
+{
+    return read.base1[k] == s ? 0 : Amplitude(read, s, k);
+}
+
+// A second peak lower than twice the smaller of its neighbours' peaks in the
+// same channel is the flank of those peaks, not a peak of its own.
+void RemoveShoulder(Sequence& read, int j)
+{
+    const char s = read.base2[j];
+    if (!IsBase(s))
+        return;
+    const long left = NeighbourAmplitude(read, s, j - 1);
+    const long right = NeighbourAmplitude(read, s, j + 1);
+    if (read.height2[j] < 2 * std::min(left, right)) {
+        read.base2[j] = static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+        read.state[j] = (read.state[j] & kDisagreementFlags) | kShoulderRemoved;
+        read.height2[j] = 0;
+    }
+}
+
+float LogHeight(long height)
+{
+    return static_cast<float>(std::log(static_cast<double>(height) + 1.0));
+}
+
+// 0: both neighbours called as the second base, 1: only the left one,
+// 2: only the right one, 3: neither.
+int ContextClass(const Sequence& read, int j)
+{
+    const bool left = read.base1[j - 1] == read.base2[j];
+    const bool right = read.base1[j + 1] == read.base2[j];
+    if (left)
+        return right ? 0 : 1;
+    return right ? 2 : 3;
+}
+
+// A second peak next to peaks of its own base sits on their flanks; each
+// context's mean residual is taken out.
+void CorrectSecondPeakContext(Sequence& read)
+{
+    const int n = read.unpaddedLength;
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    int counts[4] = {0, 0, 0, 0};
+    for (int j = 2; j <= n - 1; ++j) {
+        if (HasFlag(read, j, kUsableSecondPeak)) {
+            const int c = ContextClass(read, j);
+            sums[c] += read.resMajor2[j];
+            ++counts[c];
+        }
+    }
+    float means[4];
+    for (int c = 0; c < 4; ++c)
+        means[c] = counts[c] == 0 ? 0.0f : static_cast<float>(sums[c] / counts[c]);
+    for (int j = 2; j <= n - 1; ++j) {
+        if (HasFlag(read, j, kUsableSecondPeak))
+            read.resMajor2[j] -= means[ContextClass(read, j)];
+    }
+}
+
+void ComputeResiduals(Sequence& read, const OffsetArray<float>& called, const OffsetArray<float>& second)
+{
+    const int n = read.unpaddedLength;
+    for (char x : kBases) {
+        read.ComputeSameBaseAverages(read.average1, called, read.base1, x, 5);
+        read.ComputeSameBaseAverages(read.average2, second, read.base2, x, 7);
+        for (int i = 1; i <= n; ++i) {
+            if (read.base1[i] == x) {
+                read.resMajor1[i] = called[i] - read.average1[i];
+                read.resMinor1[i] = called[i] - read.average2[i];
+            }
+            if (read.base2[i] == x) {
+                read.resMajor2[i] = second[i] - read.average2[i];
+                read.resMinor2[i] = second[i] - read.average1[i];
+            }
+        }
+    }
+}
+
+// Squared residuals of one base, added to the noise sums.
+struct NoiseSums {
+    double called = 0.0;
+    int calledCount = 0;
+    double second = 0.0;
+    int secondCount = 0;
+
+    void Add(const Sequence& read, int k)
+    {
+        if (HasFlag(read, k, kCleanCalledPeak)) {
+            called += static_cast<double>(read.resMajor1[k]) * read.resMajor1[k];
+            ++calledCount;
+        }
+        if (read.height2[k] != 0 && read.resMajor1[k] > kLogThreeQuarters) {
+            second += static_cast<double>(read.resMajor2[k]) * read.resMajor2[k];
+            ++secondCount;
+        }
+    }
+};
+
+// Adds base k to the local sums; true when it is a clean called peak.
+bool AddLocalNoise(const Sequence& read, int k, NoiseSums& sums)
+{
+    sums.Add(read, k);
+    return HasFlag(read, k, kCleanCalledPeak);
+}
+
+void EstimateNoise(Sequence& read)
+{
+    const int n = read.unpaddedLength;
+    NoiseSums wide;
+    const int first = std::max(read.qualityStart, 1);
+    const int last = std::min(read.qualityEnd, n);
+    for (int k = first; k <= last; ++k) {
+        if (HasFlag(read, k, kUsableSecondPeak | kShoulderRemoved))
+            wide.Add(read, k);
+    }
+    const double calledNoise = wide.calledCount == 0 ? wide.called : wide.called / wide.calledCount;
+    const double secondNoise = wide.secondCount == 0 ? wide.second : wide.second / wide.secondCount;
+
+    for (int i = 1; i <= n; ++i) {
+        NoiseSums local;
+        local.called = kNoisePseudoCount * calledNoise;
+        local.calledCount = kNoisePseudoCount;
+        local.second = kNoisePseudoCount * secondNoise;
+        local.secondCount = kNoisePseudoCount;
+        int clean = 0;
+        for (int k = i - 1; k >= 1 && k >= i - kNoiseReach && clean < kNoiseCleanPeaks; --k)
+            clean += AddLocalNoise(read, k, local) ? 1 : 0;
+        clean = 0;
+        for (int k = i + 1; k <= n - 1 && k <= i + kNoiseReach && clean < kNoiseCleanPeaks; ++k)
+            clean += AddLocalNoise(read, k, local) ? 1 : 0;
+        read.average1[i] = static_cast<float>(local.called / local.calledCount);
+        read.average2[i] = static_cast<float>(local.second / local.secondCount);
+    }
+}
+
+}  // namespace
+
+void Sequence::ComputePeakStatistics()
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int n = unpaddedLength;
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandSum[group];
+    strandMeans[1] = &contig->strandSum[group + 1];
+
+    for (int i = 1; i <= n; ++i)
+        SettleSecondPeak(*this, i);
+
+    for (int p = spanStart; p < spanEnd; ++p) {
+        if (!HasGoodBaseAt(p))
+            continue;
+        const char consensusBase = ConsensusBaseAt(*contig, p);
+        if (consensusBase != 0 && base1[siteIndex] != consensusBase)
+            ResolveDisagreement(*this, siteIndex, consensusBase);
+    }
+
+    for (int j = 2; j <= n - 1; ++j)
+        RemoveShoulder(*this, j);
+
+    OffsetArray<float> calledLog(1, n);
+    OffsetArray<float> secondLog(1, n);
+    for (int i = 1; i <= n; ++i) {
+        calledLog[i] = LogHeight(height1[i]);
+        secondLog[i] = LogHeight(height2[i]);
+        if (height1[i] > 2 * height2[i] && areaRatio[i] < 0.5f)
+            state[i] |= kCleanCalledPeak;
+    }
+
+    ComputeResiduals(*this, calledLog, secondLog);
+    CorrectSecondPeakContext(*this);
+
+    std::vector<double>& calledCount = contig->strandCount[group];
+    std::vector<double>& secondCount = contig->strandCount[group + 1];
+    for (int p = spanStart; p < spanEnd; ++p) {
+        if (!HasGoodBaseAt(p))
+            continue;
+        const int i = siteIndex;
+        const char consensusBase = ConsensusBaseAt(*contig, p);
+        if (consensusBase == 0 || base1[i] != consensusBase || !HasFlag(*this, i, kCleanCalledPeak))
+            continue;
+        strandMeans[0]->at(p) += resMajor1[i];
+        calledCount.at(p) += 1.0;
+        if (height2[i] != 0) {
+            strandMeans[1]->at(p) += resMajor2[i];
+            secondCount.at(p) += 1.0;
+        }
+    }
+}
+
+void Sequence::NormalizeResiduals()
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandMean[group];
+    strandMeans[1] = &contig->strandMean[group + 1];
+
+    for (int p = spanStart; p < spanEnd; ++p) {
+        if (!HasGoodBaseAt(p))
+            continue;
+        const double calledMean = strandMeans[0]->at(p);
+        // No clean agreeing read of this strand here: nothing to correct.
+        if (calledMean == 0.0)
+            continue;
+        const int i = siteIndex;
+        resMajor1[i] -= calledMean;
+        if (HasFlag(*this, i, kUsableSecondPeak)) {
+            resMajor2[i] -= strandMeans[1]->at(p);
+            resMinor2[i] -= calledMean;
+        }
+    }
+
+    EstimateNoise(*this);
+}
+
+}  // namespace Duskmar
