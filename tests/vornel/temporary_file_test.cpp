@@ -1,0 +1,40 @@
+#include "vornel/temporary_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/vornel/trace_builder.h"
+
+using Vornel::TemporaryFile;
+using namespace VornelTest;
+
+TEST(TemporaryFile, MadeWithThePrefixAndRemovedOnEveryPath)
+{
+    ScratchDir dir;
+    std::string first, second;
+    {
+        TemporaryFile t;
+        EXPECT_FALSE(t.IsOpen());
+        ASSERT_TRUE(t.Create(dir / "temp0912"));
+        first = t.Path();
+        EXPECT_EQ(first.substr(0, first.size() - 6), dir / "temp0912");
+        EXPECT_TRUE(Exists(first));
+        TemporaryFile other;
+        ASSERT_TRUE(other.Create(dir / "temp0912"));
+        second = other.Path();
+        EXPECT_NE(first, second);
+        other.Remove();
+        EXPECT_FALSE(Exists(second));
+        EXPECT_EQ(other.Descriptor(), -1);
+        other.Remove();  // twice is harmless
+    }
+    EXPECT_FALSE(Exists(first));
+    EXPECT_TRUE(ListDir(dir.path).empty());
+}
+
+TEST(TemporaryFile, CreateFailsWhereNoFileCanBeMade)
+{
+    TemporaryFile t;
+    EXPECT_FALSE(t.Create("/nonexistent-dir/temp"));
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_EQ(t.Path(), "");
+}

@@ -1,0 +1,57 @@
+#ifndef DUSKMAR_VORNEL_GENERATOR_H
+#define DUSKMAR_VORNEL_GENERATOR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/date.h"
+#include "lib/file_writer.h"
+#include "lib/text_string.h"
+
+namespace Vornel {
+
+class GeneratorOptions;
+class PeakAnalysis;
+class TraceFile;
+
+// The converter's work: resolves the project's directories, then turns
+// every trace of the chromat directory (or of a list) into a PHD file and
+// a POLY file.
+class Generator {
+public:
+    explicit Generator(GeneratorOptions* options);
+
+    // Resolves and checks the project, chromat, PHD and POLY directories;
+    // reports a failed check and throws the int 1.
+    void SetupDirectories();
+    // One pass over the traces; a trace that cannot be used is reported and
+    // skipped. Throws the int 1 when a list file cannot be opened.
+    void ProcessTraces();
+
+    Duskmar::Date date;
+    GeneratorOptions* options;
+    Duskmar::String currentDir;
+    Duskmar::String projectDir;
+    Duskmar::String chromatDir;
+    Duskmar::String phdDir;
+    Duskmar::String polyDir;
+    Duskmar::String timeText;
+
+private:
+    std::vector<std::string> TraceNames() const;
+    // The name the output files get, or "" when the listed name has no
+    // usable last component.
+    std::string OutputName(const std::string& listed) const;
+    void ProcessTrace(const std::string& listed, std::vector<std::uint16_t>& work);
+    std::string PhdText(const std::string& name, const TraceFile& trace) const;
+    std::string PolyText(const std::string& name, const TraceFile& trace,
+                         const PeakAnalysis& analysis) const;
+    // Writes text to path, removing what it wrote when the file could not
+    // be written whole; false after reporting the failure.
+    bool WriteFile(Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;
+};
+
+}  // namespace Vornel
+
+#endif  // DUSKMAR_VORNEL_GENERATOR_H
