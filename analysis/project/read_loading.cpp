@@ -139,12 +139,13 @@ PolyRecord ReadPolyRow(const std::vector<std::string>& words, const PolyScales& 
                        bool complemented)
 {
     PolyRecord record;
-    record.calledArea = static_cast<float>(ToInt(words[2]));
+    // Areas of real traces pass the int range, so they are read whole.
+    record.calledArea = static_cast<float>(ToReal(words[2]));
     char second = static_cast<char>(std::toupper(static_cast<unsigned char>(words[4][0])));
     record.secondBase = complemented ? Complement(second) : second;
     if (record.secondBase != PolyFormat::kNoSecondBase) {
         record.secondPosition = ToInt(words[5]);
-        record.secondArea = static_cast<float>(ToInt(words[6]));
+        record.secondArea = static_cast<float>(ToReal(words[6]));
     }
     int height[4];
     for (int c = 0; c < 4; ++c)

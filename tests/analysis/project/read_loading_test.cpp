@@ -181,6 +181,18 @@ TEST_F(LoadTest, ForwardReadGetsBasesCallsAndPeaks)
     EXPECT_FLOAT_EQ(read.areaRatio[4], 0.1f);
 }
 
+TEST_F(LoadTest, AreasBeyondTheIntRangeKeepTheirRatio)
+{
+    // Real traces give areas past 2^31; clamping them would flatten the
+    // ratio of the second peak to the called one.
+    Sequence& read = Standard({
+        "A 10 8000000000 0 G 12 4000000000 0 1 1 1 1",
+        "C 20 100 0 N 0 0 0 1 1 1 1",
+    });
+    EXPECT_EQ(Load(read), "");
+    EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
+}
+
 TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
 {
     // In contig orientation the read is ACGT; its PHD and POLY files run
