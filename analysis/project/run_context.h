@@ -33,6 +33,16 @@ public:
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
+    // Settings files (settings_file.cpp). Binds settings, then loads the rc
+    // file named by its rcFile, else the first ".duskmarrc" found in the
+    // current directory, in HOME or under DUSKMAR_PATH. An rc file that is
+    // named but cannot be opened ends in the int 1, a rejected line in
+    // exit(1) after its message.
+    void LoadRcFile(Options& settings);
+    // Applies one rc file: its keys line by line, then its "flag" lines.
+    // A rejected line throws a ParseError.
+    void LoadOptionsFile(const std::string& path);
+
     // Resolves the project, assembly, PHD and POLY directories from the
     // bound Options and checks them, chooses the ACE file, opens the report
     // and fixes the navigation and temporary paths. Writes the chosen ACE
