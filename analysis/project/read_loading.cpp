@@ -89,6 +89,13 @@ double ToReal(const std::string& text)
     return std::strtod(text.c_str(), nullptr);
 }
 
+// The decimal integer at the start of text (a fractional part ignored),
+// of any size that a trace gives.
+float ToWhole(const std::string& text)
+{
+    return static_cast<float>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
 // An amplitude times its column's scale, truncated toward zero. The
 // heights feed logarithms, so a negative one is read as 0.
 int ScaledHeight(const std::string& word, double scale)
@@ -140,12 +147,12 @@ PolyRecord ReadPolyRow(const std::vector<std::string>& words, const PolyScales& 
 {
     PolyRecord record;
     // Areas of real traces pass the int range, so they are read whole.
-    record.calledArea = static_cast<float>(ToReal(words[2]));
+    record.calledArea = ToWhole(words[2]);
     char second = static_cast<char>(std::toupper(static_cast<unsigned char>(words[4][0])));
     record.secondBase = complemented ? Complement(second) : second;
     if (record.secondBase != PolyFormat::kNoSecondBase) {
         record.secondPosition = ToInt(words[5]);
-        record.secondArea = static_cast<float>(ToReal(words[6]));
+        record.secondArea = ToWhole(words[6]);
     }
     int height[4];
     for (int c = 0; c < 4; ++c)

@@ -193,6 +193,19 @@ TEST_F(LoadTest, AreasBeyondTheIntRangeKeepTheirRatio)
     EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
 }
 
+TEST_F(LoadTest, AreasAreReadAsIntegersFromTheStartOfTheWord)
+{
+    // Only the leading digits count: a fraction or an exponent is not part
+    // of the area.
+    Sequence& read = Standard({
+        "A 10 100.9 0 G 12 50.9 0 1 1 1 1",
+        "C 20 4e2 0 T 21 2e1 0 1 1 1 1",
+    });
+    EXPECT_EQ(Load(read), "");
+    EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
+    EXPECT_FLOAT_EQ(read.areaRatio[2], 0.5f);
+}
+
 TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
 {
     // In contig orientation the read is ACGT; its PHD and POLY files run
