@@ -131,8 +131,9 @@ public:
     // Files the record in place of the first record with the same key.
     typename Base::iterator Replace(const T& site)
     {
-        const typename Base::iterator old = this->find(site.Position());
-        if (old != this->end()) {
+        // lower_bound, not find: only it promises the first of equal keys.
+        const typename Base::iterator old = this->lower_bound(site.Position());
+        if (old != this->end() && old->first == site.Position()) {
             if (cursor == old)
                 cursor = this->end();
             this->erase(old);
