@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "analysis/app/top_level_handler.h"
 
@@ -76,11 +75,6 @@ void Application::AnswerHelpOrVersion(int argc, char** argv) const {
 void Application::PrintVersionLine() const {
   std::cerr << "\nDUSKMAR  Version " << version << std::endl
             << std::string(kVersionRuleLength, '-') << std::endl;
-}
-
-void Application::Run(int argc, char** argv) {
-  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParseFlags("COMMAND LINE ", words);
 }
 
 std::string Application::VersionText() const {

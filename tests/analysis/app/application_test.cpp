@@ -115,13 +115,16 @@ TEST_F(ApplicationProgramTest, VersionWordsPrintTheBanner) {
   }
 }
 
-TEST_F(ApplicationProgramTest, AcceptedOptionsPrintTheVersionLineAndSucceed) {
+// Accepted options let the run go on to the project set-up, which finds no
+// project in the empty directory.
+TEST_F(ApplicationProgramTest, AcceptedOptionsReachTheProjectSetUp) {
   for (const auto& words : std::vector<std::vector<std::string>>{
            {}, {"-o", "-xml", "-block", "+poly", "-GENOTYPE"}, {"-s", "3", "5", "-r"}}) {
     ProgramResult result = Run(words);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kVersionLine);
+    EXPECT_EQ(result.err, kVersionLine + "ERROR: no such file or directory: " + directory_ +
+                              "/edit_dir/\n" + kTerminating);
   }
 }
 

@@ -1,0 +1,21 @@
+// The entry of a contig's analysis: the windowed default or, with "-lomem"
+// off, the in-memory variant.
+
+#include <iostream>
+
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+
+namespace Duskmar {
+
+void Contig::Process(const Options& options)
+{
+    std::cerr << "Processing the contig " << consensus.name << '\n';
+    if (options.lowMemory)
+        FindSnpsWindowed(options);
+    else
+        FindSnps(options);
+    SortSequencesByName();
+}
+
+}  // namespace Duskmar

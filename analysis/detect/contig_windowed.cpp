@@ -1,0 +1,348 @@
+// The windowed contig analysis: the reads are loaded in order of their
+// start, in batches, and each read gives its trace data back as soon as
+// the sweep over the positions has passed it, so that only the reads
+// around the sweep hold per-base data.
+//
+// Every stage trails the one before it along the start-ordered reads:
+// loading, processing (indel scan, peak statistics), normalising, scoring
+// the positions, releasing. The position marks only move forward and never
+// leave 0..paddedLength, also for reads that start left of the consensus;
+// a read that was never loaded is never processed, released or updated.
+// The stages themselves never go beyond the end of the consensus.
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/detect/contig_steps.h"
+#include "analysis/detect/indel_detector.h"
+#include "analysis/model/contig.h"
+#include "analysis/model/options.h"
+#include "lib/progress_meter.h"
+
+namespace Duskmar {
+
+namespace {
+
+// Reads are held back from a stage while they end this close to the
+// frontier of the stage before it.
+const int kStageMargin = 20;
+const int kMinimumBatch = 50;
+
+class WindowedSweep {
+public:
+    WindowedSweep(Contig& contig, const Options& options);
+
+    void Run();
+
+private:
+    void SetUp();
+    bool MoreToLoad() const { return loadNext < order.size(); }
+    int End(const Sequence* read) const { return read->alignStart + read->paddedLength; }
+    // Marks never go below the first position.
+    static int Held(int value) { return std::max(value, 0); }
+
+    void Load();
+    void Process();
+    void Normalise();
+    void ScorePositions(int to);
+    void ScorePosition(int p);
+    void UpdateMicrosatellite(int p);
+    void WalkColumnTags(int p);
+    void Release(bool all);
+    void ReleaseRead(Sequence* read);
+    void Finish();
+
+    Contig& contig;
+    const Options& options;
+    ContigSteps::ReferenceMode reference;
+    float threshold;
+    std::vector<Sequence*> order;
+    size_t loadNext = 0;
+    size_t processNext = 0;
+    size_t normalizeNext = 0;
+    size_t siteFirst = 0;
+    size_t releaseNext = 0;
+    int loaded = 0;
+    int peak = 0;
+    int frontier = 0;
+    int votedTo = 0;
+    int meansTo = 0;
+    int site = 0;
+    SiteMap<ManualSite>::const_iterator nextColumnTag;
+    SiteMap<ManualSite>::const_iterator nextColumnIndelTag;
+    int columnTagAt = -1;
+    int columnIndelTagAt = -1;
+    const ManualSite* columnIndelTag = nullptr;
+    bool capRepeats = false;
+    SiteMap<RepeatSite>::const_iterator repeatWalk;
+    int repeatStart = -1;
+    int repeatEnd = -1;
+    std::unique_ptr<IndelDetector> detector;
+    ProgressMeter meter;
+};
+
+WindowedSweep::WindowedSweep(Contig& contig, const Options& options)
+    : contig(contig),
+      options(options),
+      threshold(options.scoreLimit / 100.0f),
+      nextColumnTag(contig.columnTags.begin()),
+      nextColumnIndelTag(contig.columnIndelTags.begin()),
+      meter(4 * static_cast<int>(contig.size()) + contig.paddedLength)
+{
+}
+
+void WindowedSweep::SetUp()
+{
+    ContigSteps::CopySourceSettings(contig, options);
+    reference = ContigSteps::SetUpReference(contig, options);
+    contig.column.SetOptions(options);
+    order.assign(contig.begin(), contig.end());
+    std::stable_sort(order.begin(), order.end(), Sequence::LessByStart);
+    ContigSteps::SizeWorkingVectors(contig);
+
+    contig.maxIndelLength = options.maxIndelLength;
+    contig.indelScoreLimit = options.indelScoreLimit;
+    if (options.indelDetection && !contig.empty()) {
+        detector.reset(new IndelDetector(options.indelData, options.minRepeatCopies));
+        detector->PrepareContig(contig);
+    }
+    if (options.microsatelliteMode != 0) {
+        contig.microsatellites.clear();
+        contig.consensus.FindRepeatRegions(contig.microsatellites);
+        capRepeats = options.microsatelliteMode == 2;
+        repeatWalk = contig.microsatellites.begin();
+    }
+    meter.Start();
+    contig.readQualities.reserve(contig.size());
+}
+
+void WindowedSweep::Run()
+{
+    SetUp();
+    while (site < contig.paddedLength) {
+        Load();
+        if (options.verbosity >= 3)
+            std::cerr << "Building consensus for sites " << votedTo << " - " << frontier << '\n';
+        ContigSteps::VoteConsensus(contig, votedTo, frontier, false);
+        votedTo = std::max(votedTo, Held(frontier));
+        Process();
+        Normalise();
+        const int heldBefore = loaded;
+        Release(false);
+        if (site < contig.paddedLength)
+            peak = std::max(peak, heldBefore);
+    }
+    Finish();
+}
+
+void WindowedSweep::Load()
+{
+    const int batch = peak - loaded >= kMinimumBatch ? peak - loaded : kMinimumBatch;
+    for (int i = 0; i < batch && MoreToLoad(); ++i) {
+        Sequence* read = order[loadNext];
+        read->Read(&contig, options.qualityLimit, options.qualityWindow);
+        ++loadNext;
+        ++loaded;
+        if (detector)
+            detector->AddLoadedRead(contig, *read);
+        ReadQualityRecord record;
+        record.readIndex = read->nameIndex;
+        record.qualityStart = read->GetQualityStart();
+        record.qualityEnd = read->GetQualityEnd();
+        record.meanQuality = read->meanQuality;
+        contig.readQualities.push_back(record);
+        meter.Advance("reading sequences");
+    }
+    frontier = MoreToLoad() ? std::max(order[loadNext]->alignStart, 0) : contig.paddedLength;
+}
+
+void WindowedSweep::Process()
+{
+    while (processNext < loadNext) {
+        Sequence* read = order[processNext];
+        if (read->valid) {
+            if (MoreToLoad() && End(read) >= frontier - kStageMargin)
+                break;
+            if (detector) {
+                if (options.verbosity >= 3)
+                    std::cerr << "DEBUG: Searching sequence " << read->name << " for indels.\n";
+                detector->ScanSequence(contig, *read, *contig.activeSequence);
+            }
+            read->ComputePeakStatistics();
+            meter.Advance("processing");
+        }
+        ++processNext;
+    }
+    const int target = processNext < order.size() ? order[processNext]->alignStart : contig.paddedLength;
+    ContigSteps::ComputeStrandMeans(contig, meansTo, target);
+    meansTo = std::max(meansTo, Held(target));
+}
+
+void WindowedSweep::Normalise()
+{
+    const bool unprocessed = processNext < order.size();
+    while (normalizeNext < processNext) {
+        Sequence* read = order[normalizeNext];
+        if (read->valid) {
+            if (unprocessed && End(read) >= meansTo - kStageMargin)
+                break;
+            read->NormalizeResiduals();
+            meter.Advance("processing");
+        }
+        ++normalizeNext;
+    }
+    const int target = normalizeNext < order.size()
+                           ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
+                           : contig.paddedLength;
+    if (options.verbosity >= 3)
+        std::cerr << "Processing sites " << site << " - " << Held(target) << '\n';
+    ScorePositions(Held(target));
+}
+
+void WindowedSweep::ScorePositions(int to)
+{
+    for (int p = site; p < std::min(to, contig.paddedLength); ++p)
+        ScorePosition(p);
+    site = std::max(site, to);
+}
+
+void WindowedSweep::ScorePosition(int p)
+{
+    meter.Advance("searching for SNPs");
+    if (capRepeats)
+        UpdateMicrosatellite(p);
+    const bool inside = capRepeats && repeatStart <= p && p <= repeatEnd;
+    contig.column.DeleteAll();
+    if (!contig.consensus.HasBaseAt(p)) {
+        contig.coverage[p] = 0;
+        return;
+    }
+    if (reference.hasReference && !contig.reference.IsAlignedPosition(p))
+        return;
+
+    const char cons = ContigSteps::ConsensusBase(contig, p);
+    while (siteFirst < normalizeNext &&
+           (!order[siteFirst]->valid || End(order[siteFirst]) < p))
+        ++siteFirst;
+    const bool unnormalised = normalizeNext < order.size();
+    int count = 0;
+    for (size_t i = siteFirst; i < normalizeNext; ++i) {
+        Sequence* read = order[i];
+        if (!read->valid)
+            continue;
+        if (unnormalised && read->alignStart > p)
+            break;
+        if (read->HasGoodBaseAt(p)) {
+            read->ScoreSite(p);
+            ++count;
+            contig.column.AddSequence(read);
+        }
+    }
+
+    float score = contig.column.ComputeScore();
+    if (inside && score > threshold)
+        score = threshold;
+    char allele = cons;
+    if (reference.compareWithReference && score < threshold &&
+        ContigSteps::ReferenceDiffers(contig, p, cons)) {
+        score = 1 - score;
+        contig.column.SetHomozygous(cons);
+    } else {
+        allele = contig.column.ApplyGenotypes(cons);
+    }
+    if (options.verbosity >= 3)
+        std::cerr << "Phase4: posn " << p << " " << count << " sequences. score " << score << '\n';
+
+    WalkColumnTags(p);
+    const bool tagged = p == columnTagAt;
+    const bool indelTagged = p == columnIndelTagAt;
+    if (score >= threshold || tagged || indelTagged) {
+        SnpSite snp = ContigSteps::MakeSite(contig, p, score, cons, allele);
+        snp.reported = score >= threshold;
+        snp.columnTag = tagged;
+        snp.columnIndelTag = indelTagged;
+        snp.columnIndelSite = indelTagged ? columnIndelTag : nullptr;
+        ContigSteps::AddCalls(contig, snp);
+        contig.snpSites.Add(snp);
+    }
+    contig.coverage[p] = static_cast<int>(contig.column.size());
+}
+
+void WindowedSweep::UpdateMicrosatellite(int p)
+{
+    if (repeatEnd >= p)
+        return;
+    while (repeatWalk != contig.microsatellites.end() && repeatWalk->second.end < p)
+        ++repeatWalk;
+    if (repeatWalk == contig.microsatellites.end()) {
+        repeatStart = repeatEnd = contig.paddedLength;
+    } else {
+        repeatStart = repeatWalk->second.position;
+        repeatEnd = repeatWalk->second.end;
+    }
+}
+
+void WindowedSweep::WalkColumnTags(int p)
+{
+    while (columnTagAt < p && nextColumnTag != contig.columnTags.end()) {
+        columnTagAt = nextColumnTag->first;
+        ++nextColumnTag;
+    }
+    while (columnIndelTagAt < p && nextColumnIndelTag != contig.columnIndelTags.end()) {
+        columnIndelTagAt = nextColumnIndelTag->first;
+        columnIndelTag = &nextColumnIndelTag->second;
+        ++nextColumnIndelTag;
+    }
+}
+
+// Only loaded reads are released: the walk never passes loadNext.
+void WindowedSweep::Release(bool all)
+{
+    while (releaseNext < loadNext) {
+        Sequence* read = order[releaseNext];
+        if (!all && read->valid && End(read) >= site)
+            break;
+        ReleaseRead(read);
+        ++releaseNext;
+    }
+}
+
+void WindowedSweep::ReleaseRead(Sequence* read)
+{
+    if (options.verbosity >= 3)
+        std::cerr << "Releasing sequence " << read->name << '\n';
+    meter.Advance(options.update ? "updating PHD files" : "processing");
+    read->ReleaseTraceData();
+    --loaded;
+}
+
+void WindowedSweep::Finish()
+{
+    Release(true);
+    std::cerr << "\n\n" << (options.update ? "Updated the PHD files." : "Not updating the PHD files.")
+              << '\n';
+    if (detector) {
+        detector->AnalyzeLoci(contig);
+        detector.reset();
+        for (size_t i = 0; i < loadNext; ++i)
+            order[i]->UpdatePhdFile();
+    }
+    const Contig& named = contig;
+    std::stable_sort(contig.readQualities.begin(), contig.readQualities.end(),
+                     [&named](const ReadQualityRecord& a, const ReadQualityRecord& b) {
+                         return ContigSteps::ReadName(named, a.readIndex) <
+                                ContigSteps::ReadName(named, b.readIndex);
+                     });
+}
+
+}  // namespace
+
+void Contig::FindSnpsWindowed(const Options& options)
+{
+    WindowedSweep(*this, options).Run();
+}
+
+}  // namespace Duskmar
