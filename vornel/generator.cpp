@@ -144,14 +144,15 @@ void Generator::ProcessTraces()
 {
     std::vector<std::string> names = TraceNames();
     Duskmar::ProgressMeter meter(static_cast<int>(names.size()));
-    std::vector<std::uint16_t> work(PeakAnalysis::kWorkSize, 0);
+    Workspace space;
+    space.sums.assign(PeakAnalysis::kWorkSize, 0);
     for (const std::string& name : names) {
         meter.Advance(nullptr);
-        ProcessTrace(name, work);
+        ProcessTrace(name, space);
     }
 }
 
-void Generator::ProcessTrace(const std::string& listed, std::vector<std::uint16_t>& work)
+void Generator::ProcessTrace(const std::string& listed, Workspace& space)
 {
     const std::string name = OutputName(listed);
     if (name.empty()) {
@@ -169,7 +170,7 @@ void Generator::ProcessTrace(const std::string& listed, std::vector<std::uint16_
         std::cerr << "ERROR: invalid trace file " << tracePath.data << " - skipping." << std::endl;
         return;
     }
-    std::vector<std::uint16_t> channels[4];
+    std::vector<std::uint16_t>* channels = space.channels;
     int points = 0;
     trace.GetTraces(channels[0], channels[1], channels[2], channels[3], points);
     String calls, qualities;
@@ -187,19 +188,21 @@ void Generator::ProcessTrace(const std::string& listed, std::vector<std::uint16_
     // written, so it goes to the stream whole rather than through a
     // buffer of its own.
     Duskmar::FileWriter writer(0);
-    if (!WriteFile(writer, phdPath, PhdText(name, trace)))
+    PhdText(name, trace, space.text);
+    if (!WriteFile(writer, phdPath, space.text))
         return;
     std::vector<int> peaks(peakList.data, peakList.data + peakList.size);
     PeakAnalysis analysis(channels, trace.bases, peaks);
-    analysis.Run(work);
+    analysis.Run(space.sums);
     const std::string polyPath = ToStd(polyDir) + name + Duskmar::PolyFormat::kFileSuffix;
     // Without its POLY file the trace is not done: its PHD file would make
     // the next run pass it over.
-    if (!WriteFile(writer, polyPath, PolyText(name, trace, analysis)))
+    PolyText(name, trace, analysis, space.text);
+    if (!WriteFile(writer, polyPath, space.text))
         unlink(phdPath.c_str());
 }
 
-std::string Generator::PhdText(const std::string& name, const TraceFile& trace) const
+void Generator::PhdText(const std::string& name, const TraceFile& trace, std::string& text) const
 {
     Duskmar::PhdFormat::Header header;
     header.sequenceName = name;
@@ -210,20 +213,19 @@ std::string Generator::PhdText(const std::string& name, const TraceFile& trace) 
     header.traceSamples = trace.pointCount;
     header.chem = "term";
     header.dye = "big";
-    std::string text;
+    text.clear();
     text.reserve(64 + 16 * trace.bases.size() + 512);
     Duskmar::PhdFormat::AppendHeader(text, header);
     for (int i = 0; i < trace.baseCount; ++i)
         Duskmar::PhdFormat::AppendRow(text, trace.bases[i], static_cast<signed char>(trace.quality[i]),
                                       trace.peaks[i]);
     Duskmar::PhdFormat::AppendEnd(text, true);
-    return text;
 }
 
-std::string Generator::PolyText(const std::string& name, const TraceFile& trace,
-                                const PeakAnalysis& analysis) const
+void Generator::PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
+                         std::string& text) const
 {
-    std::string text;
+    text.clear();
     text.reserve(64 + 64 * trace.bases.size());
     Duskmar::PolyFormat::AppendHeader(text, name);
     for (int i = 0; i < trace.baseCount; ++i) {
@@ -238,7 +240,6 @@ std::string Generator::PolyText(const std::string& name, const TraceFile& trace,
                                        second, analysis.secondPosition[i],
                                        other < 0 ? 0 : analysis.area[other][i], amplitudes);
     }
-    return text;
 }
 
 bool Generator::WriteFile(Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const

@@ -39,14 +39,23 @@ public:
     Duskmar::String timeText;
 
 private:
+    // What the traces of a run work in, kept from one trace to the next so
+    // that each reuses the memory of the one before.
+    struct Workspace {
+        std::vector<std::uint16_t> sums;  // the peak analysis's work array
+        std::vector<std::uint16_t> channels[4];
+        std::string text;  // one output file's text
+    };
+
     std::vector<std::string> TraceNames() const;
     // The name the output files get, or "" when the listed name has no
     // usable last component.
     std::string OutputName(const std::string& listed) const;
-    void ProcessTrace(const std::string& listed, std::vector<std::uint16_t>& work);
-    std::string PhdText(const std::string& name, const TraceFile& trace) const;
-    std::string PolyText(const std::string& name, const TraceFile& trace,
-                         const PeakAnalysis& analysis) const;
+    void ProcessTrace(const std::string& listed, Workspace& space);
+    // Each replaces text with the whole file.
+    void PhdText(const std::string& name, const TraceFile& trace, std::string& text) const;
+    void PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
+                  std::string& text) const;
     // Writes text to path, removing what it wrote when the file could not
     // be written whole; false after reporting the failure.
     bool WriteFile(Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;

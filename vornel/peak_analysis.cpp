@@ -17,47 +17,21 @@ int ChannelOf(char letter)
     return p ? static_cast<int>(p - kLetters) : -1;
 }
 
-// The values floor(s x factor / divisor) for s = 0 .. largest, built by
-// additions alone: a lookup per sample instead of a division per sample.
-// Exact: s x factor = q x divisor + r with 0 <= r < divisor at every step.
-std::vector<std::uint16_t> QuotientTable(std::uint32_t factor, std::uint32_t divisor, std::uint16_t largest)
+// Every sample s becomes floor(s x factor / divisor), by multiplications
+// and a shift instead of a division per sample. With factor = w x divisor
+// + r (0 <= r < divisor) the quotient is s x w + floor(s x r / divisor),
+// and for the second term m = floor(r x 2^32 / divisor) + 1, which fits 32
+// bits: s x m / 2^32 exceeds s x r / divisor by at most s / 2^32, below
+// 1 / divisor while s and divisor are below 2^16, so the fraction never
+// reaches the next integer and the floor is exact. The callers' quotients
+// fit 16 bits (s <= divisor when scaling, factor <= divisor when
+// equalising).
+void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uint32_t divisor)
 {
-    std::vector<std::uint16_t> table(std::size_t(largest) + 1);
-    const std::uint32_t qstep = factor / divisor;
-    const std::uint32_t rstep = factor % divisor;
-    std::uint32_t q = 0, r = 0;
-    for (std::size_t v = 0; v < table.size(); ++v) {
-        table[v] = static_cast<std::uint16_t>(q);
-        q += qstep;
-        r += rstep;
-        if (r >= divisor) {
-            r -= divisor;
-            ++q;
-        }
-    }
-    return table;
-}
-
-// floor(x / d) for every 32-bit x: a floating-point estimate corrected by
-// one either way, for where a table would be longer than the samples.
-std::uint32_t Quotient(std::uint32_t x, std::uint32_t d, double inverse)
-{
-    auto q = static_cast<std::uint32_t>(static_cast<double>(x) * inverse);
-    std::uint64_t product = std::uint64_t(q) * d;
-    if (product > x)
-        --q;
-    else if (product + d <= x)
-        ++q;
-    return q;
-}
-
-// Every sample s becomes floor(s x factor / divisor); factor <= divisor.
-void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uint32_t divisor);
-
-void ApplyTable(std::vector<std::uint16_t>& samples, const std::vector<std::uint16_t>& table)
-{
+    const std::uint32_t whole = factor / divisor;
+    const auto part = static_cast<std::uint32_t>((std::uint64_t(factor % divisor) << 32) / divisor + 1);
     for (std::uint16_t& s : samples)
-        s = table[s];
+        s = static_cast<std::uint16_t>(s * whole + ((std::uint64_t(s) * part) >> 32));
 }
 
 // Truncation toward zero that stays defined for any double.
@@ -71,21 +45,6 @@ long long TruncateToInteger(double v)
     if (v <= -limit)
         return std::numeric_limits<long long>::min();
     return static_cast<long long>(v);
-}
-
-void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uint32_t divisor)
-{
-    if (samples.empty())
-        return;
-    const std::uint16_t top = *std::max_element(samples.begin(), samples.end());
-    if (std::size_t(top) < samples.size()) {
-        ApplyTable(samples, QuotientTable(factor, divisor, top));
-        return;
-    }
-    // A sample times a mean can pass 2^31 but not 2^32.
-    const double inverse = 1.0 / divisor;
-    for (std::uint16_t& s : samples)
-        s = static_cast<std::uint16_t>(Quotient(std::uint32_t(s) * factor, divisor, inverse));
 }
 
 }  // namespace
@@ -126,10 +85,8 @@ void PeakAnalysis::Scale()
     // At 65280 already, every sample would stay as it is.
     if (largest == 0 || largest == 65280)
         return;
-    // Real traces peak far below 65280: one short table serves all samples.
-    const std::vector<std::uint16_t> table = QuotientTable(65280, largest, largest);
     for (int c = 0; c < 4; ++c)
-        ApplyTable(samples[c], table);
+        Rescale(samples[c], 65280, largest);
 }
 
 // Brings the channels to one height, judged by the dominant channel after

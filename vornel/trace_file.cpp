@@ -256,14 +256,15 @@ bool TraceFile::ReadAbifChannel(std::int64_t base, const AbifEntry& entry, std::
     std::int64_t bytes = std::int64_t(entry.count) * 2;
     if (!Holds(offset, bytes))
         return false;
-    std::vector<unsigned char> raw(static_cast<std::size_t>(bytes));
-    if (!ReadBytesAt(offset, raw.data(), bytes))
-        return false;
+    // The stored bytes land in the channel itself and become samples in
+    // place: each sample's two bytes are read before the sample is set.
     out.resize(entry.count);
-    for (std::uint32_t i = 0; i < entry.count; ++i) {
+    if (!ReadBytesAt(offset, out.data(), bytes))
+        return false;
+    for (std::uint16_t& stored : out) {
         // Samples are signed; one below zero is no signal at all.
-        auto sample = static_cast<std::int16_t>(BigEndian16(&raw[2 * i]));
-        out[i] = sample < 0 ? 0 : static_cast<std::uint16_t>(sample);
+        auto sample = static_cast<std::int16_t>(BigEndian16(reinterpret_cast<const unsigned char*>(&stored)));
+        stored = sample < 0 ? 0 : static_cast<std::uint16_t>(sample);
     }
     return true;
 }
