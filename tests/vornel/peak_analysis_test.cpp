@@ -241,3 +241,45 @@ TEST(PeakAnalysis, RescalingOfLowChannelsIsExact)
     EXPECT_EQ(t.ch[C][1700], 900);
     EXPECT_EQ(t.ch[T][1000], 65280);
 }
+
+// Every sample value the scaling can meet, for divisors from the smallest
+// to the largest: each result must be the exact quotient, rounded down.
+TEST(PeakAnalysis, ScalingIsExactForEverySampleValue)
+{
+    for (int largest : {1, 3, 255, 1201, 4097, 32767, 65279, 65281, 65535}) {
+        Trace t(largest + 1);
+        for (int s = 0; s <= largest; ++s)
+            t.ch[G][s] = static_cast<std::uint16_t>(s);  // rises throughout: no equalisation
+        t.Call('G', 0);
+        Analysed r(t);
+        for (int s = 0; s <= largest; ++s)
+            ASSERT_EQ(t.ch[G][s], static_cast<std::uint16_t>(std::uint64_t(s) * 65280 / largest))
+                << "sample " << s << " of largest " << largest;
+    }
+}
+
+// The same for the equalisation: A's mean is the divisor, C's the factor,
+// and A's samples after the window run through every value up to 65280
+// (the largest, so that the scaling leaves them alone).
+TEST(PeakAnalysis, EqualisationIsExactForEverySampleValue)
+{
+    const int pairs[][2] = {{1, 3}, {600, 1201}, {12345, 65000}, {65000, 65179}, {4096, 8192}};
+    for (const auto& pair : pairs) {
+        const int factor = pair[0], divisor = pair[1];
+        Trace t(PeakAnalysis::kWorkSize + 65281);
+        t.ch[A][1599] = 10, t.ch[A][1600] = static_cast<std::uint16_t>(divisor + 100);
+        t.ch[A][1601] = static_cast<std::uint16_t>(divisor);
+        t.ch[C][1699] = 10, t.ch[C][1700] = static_cast<std::uint16_t>(factor + 100);
+        t.ch[C][1701] = static_cast<std::uint16_t>(factor);
+        for (int s = 0; s <= 65280; ++s)
+            t.ch[A][PeakAnalysis::kWorkSize + s] = static_cast<std::uint16_t>(s);
+        t.Call('A', 1600);
+        Analysed r(t);
+        ASSERT_EQ(r.analysis.mean, (std::vector<int>{divisor, factor, 0, 0}));
+        EXPECT_EQ(t.ch[C][1700], factor + 100);
+        for (int s = 0; s <= 65280; ++s)
+            ASSERT_EQ(t.ch[A][PeakAnalysis::kWorkSize + s],
+                      static_cast<std::uint16_t>(std::uint64_t(s) * factor / divisor))
+                << "sample " << s << " times " << factor << " / " << divisor;
+    }
+}
