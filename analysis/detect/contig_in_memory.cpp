@@ -2,7 +2,10 @@
 // and keeps its data until the contig is deleted; each stage then runs
 // over all reads or all positions in turn. No PHD file is rewritten here.
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <vector>
 
 #include "analysis/detect/contig_steps.h"
 #include "analysis/detect/indel_detector.h"
@@ -56,6 +59,50 @@ private:
     int end = 0;
 };
 
+// The reads that may have a base at each position of a sweep from 0
+// upward, in list order: a read joins at its first padded position and
+// leaves after its last, so that no position looks at every read.
+class CoveringReads {
+public:
+    explicit CoveringReads(Contig& contig)
+    {
+        size_t index = 0;
+        for (Sequence* read : contig) {
+            if (read->paddedLength > 0)
+                byStart.push_back(Entry{read, index});
+            ++index;
+        }
+        std::stable_sort(byStart.begin(), byStart.end(), [](const Entry& a, const Entry& b) {
+            return a.read->alignStart < b.read->alignStart;
+        });
+    }
+
+    // The reads whose padded range holds p; p never decreases between calls.
+    const std::map<size_t, Sequence*>& At(int p)
+    {
+        for (; next < byStart.size() && byStart[next].read->alignStart <= p; ++next)
+            active.emplace(byStart[next].index, byStart[next].read);
+        for (auto it = active.begin(); it != active.end();) {
+            const Sequence& read = *it->second;
+            if (static_cast<long long>(read.alignStart) + read.paddedLength <= p)
+                it = active.erase(it);
+            else
+                ++it;
+        }
+        return active;
+    }
+
+private:
+    struct Entry {
+        Sequence* read;
+        size_t index;  // place in the contig's list
+    };
+
+    std::vector<Entry> byStart;
+    size_t next = 0;
+    std::map<size_t, Sequence*> active;
+};
+
 }  // namespace
 
 void Contig::FindSnps(const Options& options)
@@ -100,6 +147,7 @@ void Contig::FindSnps(const Options& options)
     if (options.microsatelliteMode != 0)
         consensus.FindRepeatRegions(microsatellites);
     RepeatWalk repeats(microsatellites, paddedLength);
+    CoveringReads covering(*this);
 
     std::cerr << "Searching for SNPs\n";
     ProgressMeter positions(paddedLength);
@@ -115,7 +163,8 @@ void Contig::FindSnps(const Options& options)
         if (mode.hasReference && !reference.IsAlignedPosition(p))
             continue;
         const char cons = ContigSteps::ConsensusBase(*this, p);
-        for (Sequence* read : *this) {
+        for (const auto& entry : covering.At(p)) {
+            Sequence* read = entry.second;
             if (read->HasGoodBaseAt(p)) {
                 read->ScoreSite(p);
                 column.AddSequence(read);

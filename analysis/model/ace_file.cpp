@@ -1,9 +1,10 @@
 #include "analysis/model/ace_file.h"
 
-#include <cctype>
+#include <climits>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
@@ -18,13 +19,16 @@ namespace Duskmar {
 
 namespace {
 
+// White space as isspace gives it in the C locale, which the programs keep;
+// tested without a library call, since every char of the file is.
 bool IsSpace(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The first word of a line ("" for a line with no word).
-std::string FirstWord(const std::string& line)
+// The first word of a line ("" for a line with no word), without a copy:
+// most lines are long runs of bases.
+std::string_view FirstWord(const std::string& line)
 {
     size_t start = 0;
     while (start < line.size() && IsSpace(line[start]))
@@ -32,7 +36,7 @@ std::string FirstWord(const std::string& line)
     size_t stop = start;
     while (stop < line.size() && !IsSpace(line[stop]))
         ++stop;
-    return line.substr(start, stop - start);
+    return std::string_view(line).substr(start, stop - start);
 }
 
 // Appends the words of line to text without separators.
@@ -127,7 +131,7 @@ private:
 
     void Dispatch()
     {
-        std::string word = FirstWord(line);
+        const std::string_view word = FirstWord(line);
         if (word == "CO")
             pastThisContig = true;
         else if (word == "CT{")
@@ -146,7 +150,9 @@ private:
         std::string tag, name;
         char orientation = 0;
         int start = 0;
-        if (!(words >> tag >> name >> orientation >> start) ||
+        // The positions are held 0-based: the least int has no such form
+        // and is refused like a number beyond the int range.
+        if (!(words >> tag >> name >> orientation >> start) || start == INT_MIN ||
             (orientation != 'U' && orientation != 'u' && orientation != 'C' && orientation != 'c'))
             throw Error("invalid `AF' line");
         start -= 1;
@@ -226,7 +232,8 @@ private:
         std::istringstream header(line);
         std::string contigName, type, source;
         int start = 0, end = 0;
-        if (!(header >> contigName >> type >> source >> start >> end))
+        if (!(header >> contigName >> type >> source >> start >> end) || start == INT_MIN ||
+            end == INT_MIN)
             throw Error("invalid CT block");
 
         if (!NextLine())
@@ -322,10 +329,11 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
             break;
         ++lineNumber;
         offset += static_cast<std::streamoff>(line.size()) + (in.eof() ? 0 : 1);
+        if (FirstWord(line) != "CO")
+            continue;
         std::istringstream words(line);
         std::string tag, name;
-        if (!(words >> tag) || tag != "CO")
-            continue;
+        words >> tag;
         if (!(words >> name))
             throw ParseError("invalid `CO' line", "", 0);
         index->push_back(ContigIndexEntry{name, lineStart, lineNumber});

@@ -62,14 +62,49 @@ void Column::SetOptions(const Options& options)
 
 void Column::AddSequence(Sequence* read)
 {
+    if (empty())
+        sourceIndex.clear();
     if (sourceIdLength != 0) {
-        for (Source* source : *this) {
-            if (source->Accept(read))
-                return;
-        }
+        Source* source = SourceOf(*read);
+        if (source != nullptr && source->Accept(read))
+            return;
     }
     std::unique_ptr<Source> source(new Source(read, sourceIdLength, sourceIdStart));
+    Source* added = source.get();
     Append(source);
+    if (added->id.length != 0)
+        sourceIndex.emplace(std::string_view(added->id.data, static_cast<size_t>(added->id.length)),
+                            IndexEntry{added, size()});
+}
+
+Source* Column::SourceOf(const Sequence& read) const
+{
+    const std::string_view name(read.name);
+    if (sourceIdStart >= 0) {
+        // The ID is the same number of chars at the same place in every name.
+        const size_t length = static_cast<unsigned char>(sourceIdLength);
+        const size_t start = static_cast<size_t>(sourceIdStart);
+        if (start + length > name.size())
+            return nullptr;
+        const auto found = sourceIndex.find(name.substr(start, length));
+        return found == sourceIndex.end() ? nullptr : found->second.source;
+    }
+    // An ID runs from one delimiter through the next, and a source takes a
+    // read whose name contains its ID anywhere: each such piece of the name
+    // may name a source, and the earliest source wins.
+    const char delimiter = sourceIdLength;
+    const IndexEntry* first = nullptr;
+    size_t from = name.find(delimiter);
+    while (from != std::string_view::npos) {
+        const size_t to = name.find(delimiter, from + 1);
+        if (to == std::string_view::npos)
+            break;
+        const auto found = sourceIndex.find(name.substr(from, to - from + 1));
+        if (found != sourceIndex.end() && (first == nullptr || found->second.order < first->order))
+            first = &found->second;
+        from = to;
+    }
+    return first == nullptr ? nullptr : first->source;
 }
 
 }  // namespace Duskmar

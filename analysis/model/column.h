@@ -1,6 +1,10 @@
 #ifndef DUSKMAR_ANALYSIS_MODEL_COLUMN_H
 #define DUSKMAR_ANALYSIS_MODEL_COLUMN_H
 
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+
 #include "analysis/model/containers.h"
 #include "lib/text_string.h"
 
@@ -69,6 +73,21 @@ public:
     int sourceIdStart;
     int snpMode;  // mask over genotype codes 1 and 2
     bool hetOnly;
+
+private:
+    struct IndexEntry {
+        Source* source;
+        size_t order;  // 1 for the first source of the position
+    };
+
+    // The first source, in creation order, whose ID read's name carries.
+    Source* SourceOf(const Sequence& read) const;
+
+    // The sources that have an ID, by ID, so that a read finds its sample
+    // without being offered to every source. The analyses empty the column
+    // through the list's DeleteAll; the index goes with the next position's
+    // first read.
+    std::unordered_map<std::string_view, IndexEntry> sourceIndex;
 };
 
 }  // namespace Duskmar

@@ -554,16 +554,25 @@ void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArra
         return;
     }
     const long total = static_cast<long>(positions.size());
+    // The values of those bases side by side; the sweep over k moves the
+    // window forward instead of searching for it at every base.
+    std::vector<float> values;
+    values.reserve(positions.size());
+    for (int k : positions)
+        values.push_back(in[k]);
+    long below = 0;
     for (int k = 1; k <= n; ++k) {
-        // positions[below] is the first position not below k.
-        const long below = std::lower_bound(positions.begin(), positions.end(), k) - positions.begin();
-        const long above = std::upper_bound(positions.begin(), positions.end(), k) - positions.begin();
+        // positions[below] is the first position not below k, positions[above]
+        // the first above it.
+        while (below < total && positions[below] < k)
+            ++below;
+        const long above = below < total && positions[below] == k ? below + 1 : below;
         double sum = 0.0;
         int used = 0;
         for (long j = std::max(0L, below - count); j < below; ++j, ++used)
-            sum += in[positions[j]];
+            sum += values[j];
         for (long j = above; j < total && j < above + count; ++j, ++used)
-            sum += in[positions[j]];
+            sum += values[j];
         if (used > 0)
             out[k] = static_cast<float>(sum / used);
     }

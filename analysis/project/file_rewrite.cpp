@@ -56,6 +56,14 @@ bool CopyBytes(int from, int to)
     }
 }
 
+// True when both names exist and are links of one file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 FileRewrite::FileRewrite(const std::string& target, const std::string& runTempPath)
@@ -162,6 +170,12 @@ bool FileRewrite::KeepBackup(const std::string& backupPath)
         ::unlink(staged.c_str());
         return false;
     }
+    // A rename between two links of one file does nothing, and the staged
+    // name would stay. That is the case when the backup already is a link
+    // of the target: an earlier run stopped between its backup and its
+    // commit.
+    if (SameFile(staged, backupPath))
+        ::unlink(staged.c_str());
     return true;
 }
 

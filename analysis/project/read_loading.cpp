@@ -11,7 +11,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
@@ -44,9 +43,11 @@ private:
     FileReader& reader;
 };
 
+// White space as isspace gives it in the C locale, which the programs keep;
+// tested here without a library call, since every char of a row is.
 bool IsSpace(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 bool HasWord(const std::string& line)
@@ -57,21 +58,55 @@ bool HasWord(const std::string& line)
     return false;
 }
 
-std::vector<std::string> Words(const String& line)
+bool IsDigit(char c)
 {
-    std::vector<std::string> words;
-    std::istringstream in(std::string(line.data, static_cast<size_t>(line.length)));
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
+    return c >= '0' && c <= '9';
+}
+
+// The starts of the first `most` words of line (runs of chars other than
+// white space); their count. The rows are read in place, word by word,
+// without a copy of any word.
+int WordStarts(const String& line, const char* starts[], int most)
+{
+    const char* p = line.data;
+    const char* const end = line.data + line.length;
+    int count = 0;
+    while (count < most) {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            break;
+        starts[count++] = p;
+        while (p < end && !IsSpace(*p))
+            ++p;
+    }
+    return count;
+}
+
+// The decimal integer at the start of text, read as strtoll reads it: an
+// optional sign and the digits up to the first other char (0 without
+// digits), held to the range of a long long.
+long long LeadingInteger(const char* text)
+{
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    unsigned long long magnitude = 0;
+    for (; IsDigit(*text); ++text) {
+        const unsigned digit = static_cast<unsigned>(*text - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (negative)
+        return magnitude >= limit ? LLONG_MIN : -static_cast<long long>(magnitude);
+    return magnitude >= limit ? LLONG_MAX : static_cast<long long>(magnitude);
 }
 
 // The decimal integer at the start of text (0 when there is none), held to
 // the range of an int.
 int ToInt(const char* text)
 {
-    long value = std::strtol(text, nullptr, 10);
+    const long long value = LeadingInteger(text);
     if (value > INT_MAX)
         return INT_MAX;
     if (value < INT_MIN)
@@ -79,26 +114,34 @@ int ToInt(const char* text)
     return static_cast<int>(value);
 }
 
-int ToInt(const std::string& text)
-{
-    return ToInt(text.c_str());
-}
-
-double ToReal(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
-
 // The decimal integer at the start of text (a fractional part ignored),
 // of any size that a trace gives.
-float ToWhole(const std::string& text)
+float ToWhole(const char* text)
 {
-    return static_cast<float>(std::strtoll(text.c_str(), nullptr, 10));
+    return static_cast<float>(LeadingInteger(text));
+}
+
+// The real number at the start of text, as strtod reads it. A word of at
+// most 15 digits, the usual amplitude, is exact in a double and is read
+// here; every other form is left to strtod.
+double ToReal(const char* text)
+{
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    double value = 0;
+    int digits = 0;
+    for (; IsDigit(*p) && digits <= 15; ++p, ++digits)
+        value = value * 10 + (*p - '0');
+    if (digits == 0 || digits > 15 || !(*p == '\0' || IsSpace(*p)))
+        return std::strtod(text, nullptr);
+    return negative ? -value : value;
 }
 
 // An amplitude times its column's scale, truncated toward zero. The
 // heights feed logarithms, so a negative one is read as 0.
-int ScaledHeight(const std::string& word, double scale)
+int ScaledHeight(const char* word, double scale)
 {
     double value = ToReal(word) * scale;
     if (!(value > 0))
@@ -130,20 +173,23 @@ struct PolyScales {
     double channel[4] = {1, 1, 1, 1};
 };
 
-PolyScales ReadPolyScales(std::vector<std::string> header)
+// The header's words as they are; a missing number reads as 0.
+PolyScales ReadPolyScales(const String& header)
 {
-    header.resize(PolyFormat::kHeaderWords);
-    const double divisor = ToReal(header[1]);
+    const char* word[PolyFormat::kHeaderWords];
+    const int count = WordStarts(header, word, PolyFormat::kHeaderWords);
+    for (int i = count; i < PolyFormat::kHeaderWords; ++i)
+        word[i] = "";
+    const double divisor = std::strtod(word[1], nullptr);
     PolyScales scales;
     for (int c = 0; c < 4; ++c)
-        scales.channel[c] = PolyFormat::HeaderScale(ToReal(header[2 + c]), divisor);
+        scales.channel[c] = PolyFormat::HeaderScale(std::strtod(word[2 + c], nullptr), divisor);
     return scales;
 }
 
 // A POLY row of twelve words as the record of its base; the heights go to
 // the channels of contig orientation.
-PolyRecord ReadPolyRow(const std::vector<std::string>& words, const PolyScales& scales,
-                       bool complemented)
+PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool complemented)
 {
     PolyRecord record;
     // Areas of real traces pass the int range, so they are read whole.
@@ -326,17 +372,15 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
             std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
-        lineCursor.Attach(lineBuffer);
-        PhdCall call;
-        lineCursor.GetWord(workBuffer);
-        call.base = workBuffer.data[0];
-        lineCursor.GetWord(workBuffer);
-        call.quality = ToInt(workBuffer.data);
-        if (!lineCursor.GetWord(workBuffer)) {
+        const char* word[3];
+        if (WordStarts(lineBuffer, word, 3) < 3) {
             std::cerr << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
-        call.peakPosition = ToInt(workBuffer.data);
+        PhdCall call;
+        call.base = word[0][0];
+        call.quality = ToInt(word[1]);
+        call.peakPosition = ToInt(word[2]);
         read.SetBaseCall(row, call);
         ++row;
     } while (reader.ReadLine(lineBuffer));
@@ -390,10 +434,12 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
             lineCursor.SkipWords(1);
             lineCursor.GetWord(workBuffer);
             readPosition = ToInt(workBuffer.data);
-            int k = read.complemented ? n + 1 - readPosition : readPosition;
-            positioned = k > 0 && k <= n;
+            // The range is tested before the position is turned to contig
+            // orientation, where a far-off value would overflow.
+            positioned = readPosition > 0 && readPosition <= n;
             if (positioned)
-                aligned = read.GetAlignedPosition(k);
+                aligned = read.GetAlignedPosition(read.complemented ? n + 1 - readPosition
+                                                                    : readPosition);
             else
                 std::cerr << "Warning: UNPADDED_READ_POS out of range in `" << path << "', line "
                           << reader.lines << "  - skipping this tag." << std::endl;
@@ -424,7 +470,7 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     PolyScales scales;
     while (reader.ReadLine(lineBuffer)) {
         if (lineBuffer.HasText()) {
-            scales = ReadPolyScales(Words(lineBuffer));
+            scales = ReadPolyScales(lineBuffer);
             break;
         }
     }
@@ -438,15 +484,16 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     while (!pastEnd() && reader.ReadLine(lineBuffer)) {
         if (!lineBuffer.HasText())
             continue;
-        std::vector<std::string> words = Words(lineBuffer);
-        int position = words.size() > 1 ? ToInt(words[1]) : 0;
+        const char* words[PolyFormat::kRowWords];
+        const int count = WordStarts(lineBuffer, words, PolyFormat::kRowWords);
+        int position = count > 1 ? ToInt(words[1]) : 0;
         while (!pastEnd() && position > read.GetPeakPosition(k)) {
             read.SetPolyData(k, PolyRecord());
             k += step;
         }
         if (pastEnd() || position < read.GetPeakPosition(k))
             continue;
-        if (words.size() < static_cast<size_t>(PolyFormat::kRowWords)) {
+        if (count < PolyFormat::kRowWords) {
             std::cerr << "ERROR: missing data in POLY file " << path;
             throw InvalidPolyFile();
         }

@@ -53,20 +53,9 @@ std::string StableXmlReport(std::string report, const std::string& project)
 // The last word of each ACE tag header is the run's date.
 std::string MaskAceTagDates(const std::string& tags)
 {
-    std::string result;
-    std::size_t start = 0;
-    while (start < tags.size()) {
-        std::size_t end = tags.find('\n', start);
-        std::string line = tags.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (line.compare(0, 8, "Contig1 ") == 0)
-            line = line.substr(0, line.rfind(' ')) + " *";
-        result += line;
-        if (end == std::string::npos)
-            break;
-        result += '\n';
-        start = end + 1;
-    }
-    return result;
+    return EachLine(tags, [](const std::string& line) {
+        return line.compare(0, 8, "Contig1 ") == 0 ? line.substr(0, line.rfind(' ')) + " *" : line;
+    });
 }
 
 // A PHD file's text up to and including its END_DNA line.

@@ -93,7 +93,7 @@ std::vector<std::vector<std::string>> Rows(const std::string& text)
 // The S2 reads carry A where the others have C (at base 102): a
 // homozygous SNP of one sample out of three.
 const std::size_t kSnpIndex = 101;
-std::string ReadText(const std::string& name)
+std::string ReadFile(const std::string& name)
 {
     std::string text = kAmplicon;
     if (name.compare(0, 2, "S2") == 0)
@@ -117,7 +117,7 @@ std::string AceFile(const std::vector<std::string>& reads)
         ace += "AF " + name + " U 1\n";
     ace += "BS 1 " + length + " " + reads.front() + "\n\n";
     for (const std::string& name : names)
-        ace += "RD " + name + " " + length + " 0 0\n" + (name == "amp.REF" ? kAmplicon : ReadText(name)) +
+        ace += "RD " + name + " " + length + " 0 0\n" + (name == "amp.REF" ? kAmplicon : ReadFile(name)) +
                "\n\nQA 1 " + length + " 1 " + length + "\nDS CHROMAT_FILE: " + name + " PHD_FILE: " + name +
                ".phd.1 TIME: Mon Dec 21 12:00:00 2026\n\n";
     return ace;
@@ -145,7 +145,7 @@ protected:
         synthetic.Write("ref.fa", ">amp\n" + kAmplicon + "\n");
         std::string fasta;
         for (const std::string& name : kReads) {
-            const std::string text = ReadText(name);
+            const std::string text = ReadFile(name);
             fasta += ">" + name + " read of the amplicon\n" + text.substr(0, 120) + "\n\n" + text.substr(120) + "\n";
         }
         synthetic.Write("reads.fa", fasta);
@@ -153,7 +153,7 @@ protected:
         reads = synthetic.Run(PELSTROM_BIN, {"reads.fa", "-q", std::to_string(kQuality)});
         for (const std::string& name : kReads)
             VornelTest::WriteBytes(converted.Path("chromat_dir/" + name + ".scf"),
-                                   WithBaseCalls(synthetic.Read("chromat_dir/" + name + ".scf"), ReadText(name),
+                                   WithBaseCalls(synthetic.Read("chromat_dir/" + name + ".scf"), ReadFile(name),
                                                  kQuality));
         vornel = converted.Run(VORNEL_BIN, {"-dir", converted.dir});
     }

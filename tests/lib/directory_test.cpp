@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 namespace Duskmar {
 namespace {
 
@@ -24,56 +27,16 @@ std::string Text(const String& s)
     return std::string(s.data, s.length);
 }
 
-// An environment variable set (or unset) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadValue = old != nullptr;
-        if (old)
-            oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            setenv(name, oldValue.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadValue;
-    std::string oldValue;
-};
+using Testing::ScopedEnv;
 
 class DirectoryTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "directory.XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& d : restore)
-            chmod(d.c_str(), 0700);
-        std::filesystem::remove_all(dir);
-    }
-
-    void MakeFile(const std::string& name) { std::ofstream(dir + "/" + name) << "x"; }
+    void MakeFile(const std::string& name) { Testing::WriteFile(dir + "/" + name, "x"); }
     std::string MakeDir(const std::string& name, mode_t mode = 0700)
     {
         std::string path = dir + "/" + name;
         EXPECT_EQ(0, mkdir(path.c_str(), 0700));
         EXPECT_EQ(0, chmod(path.c_str(), mode));
-        restore.push_back(path);
         return path;
     }
 
@@ -91,8 +54,8 @@ protected:
         return "";
     }
 
-    std::string dir;
-    std::vector<std::string> restore;
+    Testing::TempDir temp{"directory"};
+    std::string dir = temp.path;
 };
 
 TEST_F(DirectoryTest, ListsSortedNamesWithoutHiddenEntries)

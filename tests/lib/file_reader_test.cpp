@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/file_writer.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
@@ -23,20 +24,7 @@ std::string Text(const String& s)
 
 class FileReaderTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reader.XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern;
-        path = dir + "/in";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void Make(const std::string& contents)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << contents;
-    }
+    void Make(const std::string& contents) { Testing::WriteFile(path, contents); }
 
     // Opens path holding contents with a block size of size.
     void Load(const std::string& contents, int size)
@@ -55,8 +43,9 @@ protected:
         return lines;
     }
 
-    std::string dir;
-    std::string path;
+    Testing::TempDir temp{"reader"};
+    std::string dir = temp.path;
+    std::string path = temp.Path("in");
     FileReader reader;
 };
 

@@ -5,31 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
 
 class FileWriterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "writer.XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern;
-        path = dir + "/out";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string Contents(const std::string& file) const
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Contents(const std::string& file) const { return Testing::ReadFile(file); }
     std::string Contents() const { return Contents(path); }
 
     // The bytes that write gives, through a writer with the given buffer.
@@ -43,8 +30,9 @@ protected:
         return Contents();
     }
 
-    std::string dir;
-    std::string path;
+    Testing::TempDir temp{"writer"};
+    std::string dir = temp.path;
+    std::string path = temp.Path("out");
 };
 
 std::string Bytes(std::initializer_list<int> values)

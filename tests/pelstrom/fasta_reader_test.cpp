@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/pelstrom/temp_project.h"
+#include "support/temp_dir.h"
 
 using Duskmar::FastaReader;
 using Duskmar::String;
@@ -26,7 +26,7 @@ Records ReadAll(FastaReader& reader) {
 }
 
 Records RecordsOf(const std::string& text) {
-    pelstrom_test::TempProject project({});
+    Duskmar::Testing::TempDir project;
     project.Write("in.fa", text);
     FastaReader reader;
     EXPECT_TRUE(reader.Open(project.Path("in.fa").c_str()));

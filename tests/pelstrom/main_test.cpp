@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/pelstrom/temp_project.h"
+#include "support/temp_project.h"
 #include "tests/pelstrom/trace_bytes.h"
 
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::FromHex;
 using pelstrom_test::MaskedTime;
-using pelstrom_test::ReadFile;
-using pelstrom_test::RunResult;
-using pelstrom_test::TempProject;
+using Duskmar::Testing::ReadFile;
+using Duskmar::Testing::RunResult;
+using Duskmar::Testing::TempProject;
 
 namespace {
 
@@ -424,7 +424,7 @@ TEST_F(PelstromProgram, FileThatCannotBeOpenedIsReportedAndTheOthersStillWritten
 }
 
 TEST_F(PelstromProgram, FileThatCannotBeWrittenIsReported) {
-    if (!pelstrom_test::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+    if (!Duskmar::Testing::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
     ASSERT_EQ(0, symlink("/dev/full", Dir("chromat_dir/s.scf").c_str()));
     RunResult run = RunOn(">s\nAC\n");
     EXPECT_EQ(1, run.status);
@@ -474,8 +474,7 @@ TEST_F(PelstromProgram, RecordTooLongForTheAbifOffsetsIsRefused) {
 // --- an independent reader -----------------------------------------------------
 
 bool HavePeer(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return !Duskmar::Testing::FindOnPath(program).empty();
 }
 
 // The four channels of scf_dump's [A_Trace] ... [T_Trace] sections, one

@@ -4,39 +4,29 @@
 #include "pelstrom/synthetic_trace_writer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "lib/long_vector.h"
-#include "tests/pelstrom/temp_project.h"
+#include "support/scoped_env.h"
+#include "support/temp_project.h"
 #include "tests/pelstrom/trace_bytes.h"
 #include "vornel/trace_file.h"
 
 using Duskmar::String;
 using Duskmar::SyntheticTraceWriter;
+using Duskmar::Testing::ScopedDirectory;
+using Duskmar::Testing::TempProject;
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::PaintedChannels;
-using pelstrom_test::TempProject;
 
 namespace {
 
 // The writer's project is the current directory, as PWD names it.
 class WriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = getenv("PWD");
-        savedPwd = old ? old : "";
-        savedDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(project.project);
-        setenv("PWD", project.project.c_str(), 1);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(savedDirectory);
-        setenv("PWD", savedPwd.c_str(), 1);
-    }
-
     // Writes one record and returns the result with the captured streams.
     bool Write(SyntheticTraceWriter& writer, const char* name, const char* sequence) {
         testing::internal::CaptureStdout();
@@ -48,8 +38,7 @@ protected:
     }
 
     TempProject project;
-    std::string savedPwd;
-    std::filesystem::path savedDirectory;
+    ScopedDirectory inProject{project.dir};
     std::string out;
     std::string err;
 };

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "lib/parse_error.h"
+#include "support/scoped_env.h"
 #include "tests/vornel/trace_builder.h"
 
 using Vornel::GeneratorOptions;
 using namespace VornelTest;
+using Duskmar::Testing::ScopedDirectory;
+using Duskmar::Testing::ScopedEnv;
 
 namespace {
 
@@ -23,48 +26,6 @@ Duskmar::ParseError FlagError(const std::vector<std::string>& words, const std::
     ADD_FAILURE() << "no error";
     return Duskmar::ParseError("", "", 0);
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had)
-            previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar()
-    {
-        if (had)
-            setenv(name, previous.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool had;
-    std::string previous;
-};
-
-// Works in dir for one test: the current directory is where the first rc
-// file is looked for.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& dir) : pwd("PWD", dir)
-    {
-        char buf[4096];
-        previous = getcwd(buf, sizeof buf) ? buf : "/";
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~InDirectory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
-
-private:
-    EnvVar pwd;
-    std::string previous;
-};
 
 }  // namespace
 
@@ -136,23 +97,23 @@ TEST(GeneratorOptions, FlagErrorsNameTheirSourceWithoutALine)
 
 TEST(GeneratorOptions, RcFileInCurrentDirectoryHidesTheOthers)
 {
-    ScratchDir cwd, home, shared;
-    InDirectory in(cwd.path);
-    EnvVar h("HOME", home.path);
-    EnvVar dp("DUSKMAR_PATH", shared.path);
-    WriteText(shared / ".vornelrc", "phddir from_shared\n");
+    TempDir cwd, home, shared;
+    ScopedDirectory in(cwd.path);
+    ScopedEnv h("HOME", home.path);
+    ScopedEnv dp("DUSKMAR_PATH", shared.path);
+    WriteFile(shared / ".vornelrc", "phddir from_shared\n");
     {
         GeneratorOptions o;
         o.ReadRcFile();
         EXPECT_EQ(o.phdDir, "from_shared/");
     }
-    WriteText(home / ".vornelrc", "phddir from_home\n");
+    WriteFile(home / ".vornelrc", "phddir from_home\n");
     {
         GeneratorOptions o;
         o.ReadRcFile();
         EXPECT_EQ(o.phdDir, "from_home/");
     }
-    WriteText(cwd / ".vornelrc", "flag -o -d p\nchromatdir c\nphddir /abs\npolydir q/ more\nflag -s\n");
+    WriteFile(cwd / ".vornelrc", "flag -o -d p\nchromatdir c\nphddir /abs\npolydir q/ more\nflag -s\n");
     GeneratorOptions o;
     o.ReadRcFile();
     EXPECT_EQ(o.chromatDir, "c/");
@@ -165,10 +126,10 @@ TEST(GeneratorOptions, RcFileInCurrentDirectoryHidesTheOthers)
 
 TEST(GeneratorOptions, NoRcFileIsNoError)
 {
-    ScratchDir cwd;
-    InDirectory in(cwd.path);
-    EnvVar h("HOME", cwd.path);
-    EnvVar dp("DUSKMAR_PATH", "");
+    TempDir cwd;
+    ScopedDirectory in(cwd.path);
+    ScopedEnv h("HOME", cwd.path);
+    ScopedEnv dp("DUSKMAR_PATH", "");
     GeneratorOptions o;
     EXPECT_NO_THROW(o.ReadRcFile());
     EXPECT_EQ(o.phdDir, "phd_dir/");
@@ -176,9 +137,9 @@ TEST(GeneratorOptions, NoRcFileIsNoError)
 
 TEST(GeneratorOptions, RcErrorsNameTheFileAndLine)
 {
-    ScratchDir cwd;
-    InDirectory in(cwd.path);
-    EnvVar h("HOME", cwd.path);
+    TempDir cwd;
+    ScopedDirectory in(cwd.path);
+    ScopedEnv h("HOME", cwd.path);
     const std::string rc = cwd / ".vornelrc";
     struct Case {
         std::string text;
@@ -195,7 +156,7 @@ TEST(GeneratorOptions, RcErrorsNameTheFileAndLine)
         {"flag -d\n", 0, "`-d' requires an argument.", ".vornelrc file"},
     };
     for (const Case& c : cases) {
-        WriteText(rc, c.text);
+        WriteFile(rc, c.text);
         GeneratorOptions o;
         try {
             o.ReadRcFile();

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/vornel/program_runner.h"
+#include "support/program_run.h"
 #include "tests/vornel/trace_builder.h"
 
 using namespace VornelTest;
+using Duskmar::Testing::RunProgram;
+using Duskmar::Testing::RunResult;
 
 namespace {
 
@@ -72,24 +74,24 @@ protected:
     {
         if (!env.count("HOME"))
             env["HOME"] = dir / "home";
-        return RunProgram(VORNEL_BIN, cwd.empty() ? dir.path : cwd, args, input, env);
+        return RunProgram(VORNEL_BIN, args, {cwd.empty() ? dir.path : cwd, input, env});
     }
 
     void Copy(const std::string& fixture, const std::string& name)
     {
-        std::string text = ReadText(kData + fixture);
+        std::string text = ReadFile(kData + fixture);
         ASSERT_FALSE(text.empty()) << fixture;
-        WriteText(dir / ("chromat_dir/" + name), text);
+        WriteFile(dir / ("chromat_dir/" + name), text);
     }
 
     void Put(const std::string& name, const Bytes& bytes) { WriteBytes(dir / ("chromat_dir/" + name), bytes); }
 
-    std::string Phd(const std::string& name) { return ReadText(dir / ("phd_dir/" + name + ".phd.1")); }
-    std::string Poly(const std::string& name) { return ReadText(dir / ("poly_dir/" + name + ".poly")); }
+    std::string Phd(const std::string& name) { return ReadFile(dir / ("phd_dir/" + name + ".phd.1")); }
+    std::string Poly(const std::string& name) { return ReadFile(dir / ("poly_dir/" + name + ".poly")); }
     std::vector<std::string> Files(const std::string& sub) { return ListDir(dir / sub); }
     std::string Chromat(const std::string& name) { return dir / ("chromat_dir/" + name); }
 
-    ScratchDir dir;
+    TempDir dir;
 };
 
 // A trace of 60 calls with a good quality everywhere.
@@ -112,8 +114,8 @@ TEST_F(VornelRun, HandMadeScfGivesTheWorkedOutPhdAndPolyFiles)
     std::string phd = Phd("small");
     EXPECT_TRUE(std::regex_search(phd, std::regex("\nTIME: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
         << phd;
-    EXPECT_EQ(WithoutTime(phd), ReadText(kData + "small.phd.1"));
-    EXPECT_EQ(Poly("small"), ReadText(kData + "small.poly"));
+    EXPECT_EQ(WithoutTime(phd), ReadFile(kData + "small.phd.1"));
+    EXPECT_EQ(Poly("small"), ReadFile(kData + "small.poly"));
 }
 
 TEST_F(VornelRun, ScfVersionsAndGzipGiveTheSameFilesAndLeaveNoTemporaryFile)
@@ -127,8 +129,8 @@ TEST_F(VornelRun, ScfVersionsAndGzipGiveTheSameFilesAndLeaveNoTemporaryFile)
         RunResult r = Run({"-overwrite"});
         EXPECT_EQ(r.status, 0) << fixture;
         EXPECT_EQ(r.err, kBanner + Progress(1)) << fixture;
-        EXPECT_EQ(WithoutTime(Phd("small")), ReadText(kData + "small.phd.1")) << fixture;
-        EXPECT_EQ(Poly("small"), ReadText(kData + "small.poly")) << fixture;
+        EXPECT_EQ(WithoutTime(Phd("small")), ReadFile(kData + "small.phd.1")) << fixture;
+        EXPECT_EQ(Poly("small"), ReadFile(kData + "small.poly")) << fixture;
         EXPECT_EQ(Files(""), (std::vector<std::string>{"chromat_dir", "home", "phd_dir", "poly_dir"})) << fixture;
     }
 }
@@ -162,7 +164,7 @@ TEST_F(VornelRun, RealAbifTracesAndTheirScfConversionsAgree)
 // same calls, qualities and peak positions in the same files.
 TEST_F(VornelRun, CallsQualitiesAndPeaksMatchAnIndependentReader)
 {
-    if (std::system("command -v convert_trace >/dev/null 2>&1 && command -v scf_dump >/dev/null 2>&1") != 0)
+    if (Duskmar::Testing::FindOnPath("convert_trace").empty() || Duskmar::Testing::FindOnPath("scf_dump").empty())
         GTEST_SKIP() << "convert_trace and scf_dump (Debian package staden-io-lib-utils) are not installed: "
                         "the check against an independent reader is skipped";
     for (const char* f : {"3100.ab1.gz", "3730.ab1.gz", "3730.v3.scf"})
@@ -179,7 +181,7 @@ TEST_F(VornelRun, CallsQualitiesAndPeaksMatchAnIndependentReader)
                                            : "cp '" + Chromat(p.trace) + "' '" + scf + "'";
         command += " && scf_dump '" + scf + "' > '" + (dir / "peer.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::istringstream dump(ReadText(dir / "peer.txt"));
+        std::istringstream dump(ReadFile(dir / "peer.txt"));
         std::string line, expected;
         bool inBases = false;
         while (std::getline(dump, line)) {
@@ -207,7 +209,7 @@ TEST_F(VornelRun, CallsQualitiesAndPeaksMatchAnIndependentReader)
 TEST_F(VornelRun, ExistingPhdFileIsSkippedSilentlyUnlessOverwrite)
 {
     Copy("small#v2.scf", "small.scf");
-    WriteText(dir / "phd_dir/small.phd.1", "old");
+    WriteFile(dir / "phd_dir/small.phd.1", "old");
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + Progress(1));
@@ -215,11 +217,11 @@ TEST_F(VornelRun, ExistingPhdFileIsSkippedSilentlyUnlessOverwrite)
     EXPECT_TRUE(Files("poly_dir").empty());
 
     for (const char* flag : {"-overwrite", "-o"}) {
-        WriteText(dir / "phd_dir/small.phd.1", "old");
+        WriteFile(dir / "phd_dir/small.phd.1", "old");
         r = Run({flag});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(WithoutTime(Phd("small")), ReadText(kData + "small.phd.1")) << flag;
-        EXPECT_EQ(Poly("small"), ReadText(kData + "small.poly")) << flag;
+        EXPECT_EQ(WithoutTime(Phd("small")), ReadFile(kData + "small.phd.1")) << flag;
+        EXPECT_EQ(Poly("small"), ReadFile(kData + "small.poly")) << flag;
     }
 }
 
@@ -265,7 +267,7 @@ TEST_F(VornelRun, ListFileAndStandardInputNameTheTraces)
     Copy("small#v2.scf", "small.scf");
     Copy("small#v3.scf", "other.scf");
     Copy("small#v3.scf", "third.scf");
-    WriteText(dir / "list", "\n  other.scf  ignored words\n\nsmall.scf\n");
+    WriteFile(dir / "list", "\n  other.scf  ignored words\n\nsmall.scf\n");
     for (const char* flag : {"-list", "-l"}) {
         for (const char* d : {"phd_dir", "poly_dir"})
             for (const std::string& f : Files(d))
@@ -285,7 +287,7 @@ TEST_F(VornelRun, ListedPathsWriteOnlyIntoThePhdAndPolyDirectories)
 {
     ASSERT_EQ(mkdir((dir / "chromat_dir/sub").c_str(), 0700), 0);
     Copy("small#v2.scf", "sub/deep.scf");
-    WriteText(dir / "list", "sub/deep.scf\nsub/\n.\n..\nsub/..\n");
+    WriteFile(dir / "list", "sub/deep.scf\nsub/\n.\n..\nsub/..\n");
     RunResult r = Run({"-list", "list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + "  20% done\n  40% done\nERROR: invalid trace file name sub/ - skipping.\n"
@@ -459,16 +461,16 @@ TEST_F(VornelRun, RcFileSettingsAndErrors)
 {
     ASSERT_EQ(mkdir((dir / "traces").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
-    WriteText(dir / "traces/t.scf", ReadText(kData + "small#v2.scf"));
-    WriteText(dir / ".vornelrc", "\nchromatdir traces extra\nphddir " + (dir / "out") + "\npolydir out/\n"
+    WriteFile(dir / "traces/t.scf", ReadFile(kData + "small#v2.scf"));
+    WriteFile(dir / ".vornelrc", "\nchromatdir traces extra\nphddir " + (dir / "out") + "\npolydir out/\n"
                                  "flag -o\nflag -nostrip\n");
-    WriteText(dir / "out/t.scf.phd.1", "old");
-    WriteText(dir / "home/.vornelrc", "chromatdir nowhere\n");
+    WriteFile(dir / "out/t.scf.phd.1", "old");
+    WriteFile(dir / "home/.vornelrc", "chromatdir nowhere\n");
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\n" + Progress(1));
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"t.scf.phd.1", "t.scf.poly"}));
-    EXPECT_EQ(WithoutFirstLine(ReadText(dir / "out/t.scf.poly")), WithoutFirstLine(ReadText(kData + "small.poly")));
+    EXPECT_EQ(WithoutFirstLine(ReadFile(dir / "out/t.scf.poly")), WithoutFirstLine(ReadFile(kData + "small.poly")));
 
     struct Case {
         std::string rc;
@@ -481,13 +483,13 @@ TEST_F(VornelRun, RcFileSettingsAndErrors)
         {"flags -o\n", "line 1: invalid option: flags"},
     };
     for (const Case& c : cases) {
-        WriteText(dir / ".vornelrc", c.rc);
+        WriteFile(dir / ".vornelrc", c.rc);
         r = Run({});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\nERROR: in " + (dir / ".vornelrc") +
                              c.message + "\n" + kTerminating);
     }
-    WriteText(dir / ".vornelrc", "flag -o -zap\n");
+    WriteFile(dir / ".vornelrc", "flag -o -zap\n");
     r = Run({});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\nERROR: in .vornelrc file: invalid flag `-zap'\n" +
@@ -498,14 +500,14 @@ TEST_F(VornelRun, RcFileFromHomeAndFromDuskmarPath)
 {
     Copy("small#v2.scf", "small.scf");
     ASSERT_EQ(mkdir((dir / "shared").c_str(), 0700), 0);
-    WriteText(dir / "home/.vornelrc", "flag -s\n");
+    WriteFile(dir / "home/.vornelrc", "flag -s\n");
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / "home/.vornelrc") + "\n" + Progress(1));
     EXPECT_EQ(Files("phd_dir"), std::vector<std::string>{"small.scf.phd.1"});
 
     unlink((dir / "home/.vornelrc").c_str());
-    WriteText(dir / "shared/.vornelrc", "flag -o\n");
+    WriteFile(dir / "shared/.vornelrc", "flag -o\n");
     r = Run({}, "", {{"DUSKMAR_PATH", dir / "shared"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / "shared/.vornelrc") + "\n" + Progress(1));

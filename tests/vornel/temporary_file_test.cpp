@@ -9,7 +9,7 @@ using namespace VornelTest;
 
 TEST(TemporaryFile, MadeWithThePrefixAndRemovedOnEveryPath)
 {
-    ScratchDir dir;
+    TempDir dir;
     std::string first, second;
     {
         TemporaryFile t;

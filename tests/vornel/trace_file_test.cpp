@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "tests/vornel/trace_builder.h"
 
 using namespace VornelTest;
@@ -21,15 +22,6 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/vornel/";
 // receives the temporary file of a compressed trace).
 class TraceFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        previous = buf;
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(previous.c_str()), 0); }
-
     bool ReadFrom(const Bytes& bytes, TraceFile& trace, const std::string& name = "t.trace")
     {
         WriteBytes(dir / name, bytes);
@@ -44,8 +36,8 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    ScratchDir dir;
-    std::string previous;
+    TempDir dir;
+    Duskmar::Testing::ScopedDirectory inDir{dir.path};
 };
 
 std::vector<std::uint16_t> Channel(const TraceFile& t, int c)
@@ -432,7 +424,7 @@ TEST_F(TraceFileTest, FailedDecompressionIsNotATraceAndLeavesNoTemporaryFile)
     ASSERT_TRUE(Gzip("z.scf"));
     Bytes gz;
     {
-        std::string text = ReadText(dir / "z.scf.gz");
+        std::string text = ReadFile(dir / "z.scf.gz");
         gz.assign(text.begin(), text.begin() + static_cast<long>(text.size() / 2));
     }
     WriteBytes(dir / "z.scf.gz", gz);  // truncated: gunzip fails

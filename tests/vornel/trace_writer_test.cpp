@@ -9,13 +9,13 @@ using namespace VornelTest;
 
 TEST(TraceWriter, WritesAnScfFileThatReadsBack)
 {
-    ScratchDir dir;
+    TempDir dir;
     std::uint16_t a[3] = {1, 2, 65535}, c[3] = {0, 0, 7}, g[3] = {300, 0, 0}, t[3] = {9, 8, 7};
     Duskmar::String path((dir / "out").c_str());
     Vornel::TraceWriter writer;
     writer.WriteScf(path, a, c, g, t, 3);
     EXPECT_EQ(std::string(path.data), dir / "out.scf");
-    std::string bytes = ReadText(dir / "out.scf");
+    std::string bytes = ReadFile(dir / "out.scf");
     ASSERT_EQ(bytes.size(), 128u + 24u);
     EXPECT_EQ(bytes.substr(0, 12), std::string(".scf\0\0\0\x03\0\0\0\x80", 12));
     EXPECT_EQ(bytes.substr(36, 8), std::string("2.00\0\0\0\x02", 8));

@@ -1,80 +1,26 @@
 #include "analysis/app/application.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/program_run.h"
 
 namespace Duskmar {
 namespace {
 
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Testing::RunProgram;
+using Testing::RunResult;
 
 // Every test runs the program in a fresh empty directory.
 class ApplicationProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/duskmar_app_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+  RunResult Run(const std::vector<std::string>& words) {
+    return RunProgram(DUSKMAR_BIN, words, {directory_.path});
   }
 
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  ProgramResult Run(const std::vector<std::string>& words) {
-    const std::string outPath = directory_ + "/.stdout";
-    const std::string errPath = directory_ + "/.stderr";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(126);
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(DUSKMAR_BIN));
-      for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      execv(DUSKMAR_BIN, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ProgramResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return result;
-  }
-
-  std::string directory_;
+  Testing::TempDir directory_;
 };
 
 const char kVersionBanner[] = "\nDUSKMAR  Version 6.18\nBuild Apr 29 2009 15:42:54\n";
@@ -88,7 +34,7 @@ TEST_F(ApplicationProgramTest, HelpWordsPrintTheUsageOnly) {
       {"-h"}, {"--help"}, {"-help"}, {"-group", "-h"}, {"-f", "99", "-help"}, {"-h", "-version"},
       {"-xml", "--help", "-version"}};
   for (const auto& words : commandLines) {
-    ProgramResult result = Run(words);
+    RunResult result = Run(words);
     EXPECT_EQ(result.status, 0) << words[0];
     EXPECT_EQ(result.out, "") << words[0];
     EXPECT_EQ(result.err, DefaultUsage()) << words[0];
@@ -96,8 +42,8 @@ TEST_F(ApplicationProgramTest, HelpWordsPrintTheUsageOnly) {
 }
 
 TEST_F(ApplicationProgramTest, UsageShowsBuiltInDefaultsDespiteAnRcFile) {
-  std::ofstream(directory_ + "/.duskmarrc") << "flag -f 20 -q 30\n";
-  ProgramResult result = Run({"-h"});
+  directory_.Write(".duskmarrc", "flag -f 20 -q 30\n");
+  RunResult result = Run({"-h"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, DefaultUsage());
   EXPECT_NE(result.err.find(" -flanking  (-f)    set site flanking length    0 - 50             10\n"),
@@ -108,7 +54,7 @@ TEST_F(ApplicationProgramTest, VersionWordsPrintTheBanner) {
   const std::vector<std::vector<std::string>> commandLines = {
       {"-version"}, {"--version"}, {"-dir", "x", "-version", "-h"}, {"-w", "1", "--version"}};
   for (const auto& words : commandLines) {
-    ProgramResult result = Run(words);
+    RunResult result = Run(words);
     EXPECT_EQ(result.status, 0) << words[0];
     EXPECT_EQ(result.out, "") << words[0];
     EXPECT_EQ(result.err, kVersionBanner) << words[0];
@@ -120,11 +66,11 @@ TEST_F(ApplicationProgramTest, VersionWordsPrintTheBanner) {
 TEST_F(ApplicationProgramTest, AcceptedOptionsReachTheProjectSetUp) {
   for (const auto& words : std::vector<std::vector<std::string>>{
            {}, {"-o", "-xml", "-block", "+poly", "-GENOTYPE"}, {"-s", "3", "5", "-r"}}) {
-    ProgramResult result = Run(words);
+    RunResult result = Run(words);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kVersionLine + "ERROR: no such file or directory: " + directory_ +
-                              "/edit_dir/\n" + kTerminating);
+    EXPECT_EQ(result.err, kVersionLine + "ERROR: no such file or directory: " + directory_.Path("edit_dir/") +
+                              "\n" + kTerminating);
   }
 }
 
@@ -144,7 +90,7 @@ TEST_F(ApplicationProgramTest, OptionErrorsEndWithTerminating) {
        "  Flag requires a single argument.\n"},
   };
   for (const auto& c : cases) {
-    ProgramResult result = Run(c.words);
+    RunResult result = Run(c.words);
     EXPECT_EQ(result.status, 1) << c.words[0];
     EXPECT_EQ(result.out, "") << c.words[0];
     EXPECT_EQ(result.err, kVersionLine + c.report + kTerminating) << c.words[0];

@@ -5,19 +5,14 @@
 // Then "-clear" takes duskmar's tags out again. The test is skipped where
 // no "mira" is on PATH.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <sstream>
@@ -25,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "support/program_run.h"
 
 namespace Duskmar {
 namespace {
@@ -54,23 +49,9 @@ const std::vector<PlantedSnp> kPlantedSnps = {
     {318, 'G', 'A', {{"S1", "het"}}},
 };
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using Testing::ReadFile;
+using Testing::RunResult;
+using Testing::WriteFile;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -86,63 +67,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    struct stat status;
-    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return "";
-}
-
 // Runs program in workDir with HOME set to home and no DUSKMAR_PATH, so
-// that no settings file of the machine takes part; the two output streams
-// go to files beside workDir's contents and are read back.
+// that no settings file of the machine takes part.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& workDir, const std::string& home) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string kv = *e;
-    const std::string key = kv.substr(0, kv.find('='));
-    if (key != "HOME" && key != "PWD" && key != "DUSKMAR_PATH") env.push_back(kv);
-  }
-  env.push_back("HOME=" + home);
-  env.push_back("PWD=" + workDir);
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  for (std::string& kv : env) envp.push_back(&kv[0]);
-  envp.push_back(nullptr);
-
-  const std::string outPath = workDir + "/.stdout";
-  const std::string errPath = workDir + "/.stderr";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0)
-      _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child)
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
-  return result;
+  return Testing::RunProgram(program, args, {workDir, "", {{"HOME", home}}});
 }
 
 // The called bases and qualities of a PHD file, in trace order.
@@ -295,6 +224,7 @@ ConsensusTags ReadConsensusTags(const std::string& aceText, const std::string& c
 struct Session {
   std::string skipReason;  // MIRA is absent
   std::string failure;     // the set-up went wrong before duskmar ran
+  std::unique_ptr<Testing::TempDir> scratch;  // made once MIRA is found
   std::string root;
   std::string project;  // ends in "/"
   std::string work;     // MIRA's working directory, beside the project
@@ -305,13 +235,6 @@ struct Session {
   AceSummary ace;
   RunResult duskmar;
 
-  Session() = default;
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  ~Session() {
-    std::error_code ignored;
-    if (!root.empty()) fs::remove_all(root, ignored);
-  }
 };
 
 bool HasSuffix(const std::string& text, const std::string& suffix) {
@@ -352,18 +275,14 @@ void PrepareReads(Session& s) {
 }
 
 void MakeSession(Session& s) {
-  const std::string mira = FindOnPath("mira");
+  const std::string mira = Testing::FindOnPath("mira");
   if (mira.empty()) {
     s.skipReason = "MIRA is not installed (no \"mira\" on PATH; Debian package mira-assembler): "
                    "duskmar is not tried on the ACE file of a real assembler";
     return;
   }
-  char pattern[] = "/tmp/duskmar-mira-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    s.failure = "cannot make a temporary directory";
-    return;
-  }
-  s.root = pattern;
+  s.scratch.reset(new Testing::TempDir("duskmar-mira"));
+  s.root = s.scratch->path;
   s.project = s.root + "/project/";
   s.work = s.root + "/mira";
   for (const std::string& dir : {s.project, s.project + "edit_dir", s.project + "phd_dir",

@@ -20,19 +20,14 @@
 #include "analysis/project/run_context.h"
 #include "lib/date.h"
 #include "lib/text_string.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace Testing {
 
 inline std::string ReportDataPath(const std::string& name) { return std::string(TEST_DATA_DIR) + "/report/" + name; }
 
-inline std::string ReadReportFile(const std::string& name) {
-  std::ifstream in(ReportDataPath(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing expected report " << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string ReadReportFile(const std::string& name) { return ReadFile(ReportDataPath(name)); }
 
 // Compares with an expected report; on a difference the actual text is
 // left in the test's working directory as <name>.actual for a diff.

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +8,8 @@
 #include "analysis/model/options.h"
 #include "analysis/project/run_context.h"
 #include "lib/parse_error.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
@@ -21,65 +19,31 @@ std::string ToStd(const String& s)
     return std::string(s.data ? s.data : "", static_cast<size_t>(s.length));
 }
 
-// An environment variable set (or unset) for one test and put back after.
-class ScopedVariable {
-public:
-    explicit ScopedVariable(const char* name) : name_(name)
-    {
-        const char* value = std::getenv(name);
-        had_ = value != nullptr;
-        if (had_)
-            old_ = value;
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    void Set(const std::string& value) { setenv(name_, value.c_str(), 1); }
-    void Unset() { unsetenv(name_); }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
+using Testing::ScopedDirectory;
+using Testing::ScopedEnv;
+using Testing::TempDir;
 
 // Every test runs in a fresh directory tree: "work/" is the current
 // directory, "home/" is HOME and "shared/" may serve as DUSKMAR_PATH.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    SettingsFileTest() : home_("HOME"), path_("DUSKMAR_PATH"), pwd_("PWD") {}
-
-    void SetUp() override
+    SettingsFileTest() : home_("HOME"), path_("DUSKMAR_PATH")
     {
-        char pattern[] = "/tmp/settings_file_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        for (const char* sub : {"/work", "/home", "/shared", "/empty"})
-            ASSERT_EQ(system(("mkdir -p " + root_ + sub).c_str()), 0);
-        char* old = getcwd(nullptr, 0);
-        oldDir_ = old;
-        free(old);
-        ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
-        pwd_.Set(root_ + "/work");
         home_.Set(root_ + "/home");
         path_.Unset();
     }
 
-    void TearDown() override
+    // The tree, made before the test moves into "work/".
+    static std::string MakeTree(const TempDir& temp)
     {
-        ASSERT_EQ(chdir(oldDir_.c_str()), 0);
-        ASSERT_EQ(system(("rm -rf " + root_).c_str()), 0);
+        for (const char* sub : {"work", "home", "shared", "empty"})
+            temp.MakeDir(sub);
+        return temp.path;
     }
 
     std::string Write(const std::string& relative, const std::string& text)
     {
-        std::string path = root_ + "/" + relative;
-        std::ofstream(path.c_str()) << text;
-        return path;
+        return temp_.Write(relative, text);
     }
 
     // Loads text as an rc file through LoadOptionsFile and returns what
@@ -118,11 +82,11 @@ protected:
         return outcome;
     }
 
-    std::string root_;
-    std::string oldDir_;
-    ScopedVariable home_;
-    ScopedVariable path_;
-    ScopedVariable pwd_;
+    TempDir temp_{"settings_file_test"};
+    std::string root_ = MakeTree(temp_);
+    ScopedDirectory work_{root_ + "/work"};
+    ScopedEnv home_;
+    ScopedEnv path_;
 };
 
 TEST_F(SettingsFileTest, EveryKeyFillsItsSetting)

@@ -1,17 +1,14 @@
 #include "analysis/app/xml_out_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "report_fixture.h"
+#include "support/program_run.h"
 
 namespace Duskmar {
 namespace {
@@ -22,71 +19,46 @@ using Testing::ReportDataPath;
 using Testing::ReportSettings;
 using Testing::SampleContig;
 
-bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+bool HaveXmllint() { return !Testing::FindOnPath("xmllint").empty(); }
 
 // Runs libxml2's xmllint on documents in a directory of its own.
 class Xmllint {
  public:
-  Xmllint() {
-    char pattern[] = "/tmp/duskmar_xml_XXXXXX";
-    if (mkdtemp(pattern) != nullptr) directory_ = pattern;
-  }
-  Xmllint(const Xmllint&) = delete;
-  Xmllint& operator=(const Xmllint&) = delete;
-  ~Xmllint() {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-
   // xmllint's complaints about the document; empty when it is well-formed
   // and valid against the report's structure. The structure is checked on
   // a copy without the standalone declaration: a standalone document may
   // not lean on an external DTD for its white space between elements, so
   // the declaration would make every element a complaint of its own.
   std::string Problems(const std::string& document) {
-    const std::string wellFormed = Run("xmllint --noout '" + Write(document, "report.xml") + "'");
+    const std::string wellFormed = Run({"--noout", directory_.Write("report.xml", document)});
     if (!wellFormed.empty()) return wellFormed;
     std::string copy = document;
     const std::string standalone = " standalone=\"yes\"";
     const std::size_t at = copy.find(standalone);
     if (at != std::string::npos && at < copy.find("?>")) copy.erase(at, standalone.size());
-    return Run("xmllint --noout --dtdvalid '" + ReportDataPath("report.dtd") + "' '" + Write(copy, "structure.xml") +
-               "'");
+    return Run({"--noout", "--dtdvalid", ReportDataPath("report.dtd"), directory_.Write("structure.xml", copy)});
   }
 
   // The string value of an XPath expression over the parsed document.
   std::string XPathString(const std::string& document, const std::string& expression) {
-    const std::string path = Write(document, "report.xml");
-    const std::string result = directory_ + "/result";
-    std::system(("xmllint --xpath 'string(" + expression + ")' '" + path + "' >'" + result + "' 2>/dev/null").c_str());
-    std::string text = ReadFile(result);
+    const std::string path = directory_.Write("report.xml", document);
+    std::string text = Testing::RunProgram("xmllint", {"--xpath", "string(" + expression + ")", path}).out;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
 
  private:
-  std::string Write(const std::string& document, const char* name) {
-    const std::string path = directory_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << document;
-    return path;
-  }
-
-  // The command's messages, or "" when it succeeds.
-  std::string Run(const std::string& command) {
-    const std::string log = directory_ + "/log";
-    if (std::system((command + " >'" + log + "' 2>&1").c_str()) == 0) return "";
-    const std::string text = ReadFile(log);
+  // xmllint's messages, or "" when it succeeds.
+  std::string Run(const std::vector<std::string>& args) {
+    const Testing::RunResult run = Testing::RunProgram("xmllint", args);
+    if (run.status == 0) return "";
+    const std::string text = run.out + run.err;
+    std::string command = "xmllint";
+    for (const std::string& arg : args) command += " " + arg;
     return text.empty() ? command + ": failed without a message" : text;
   }
 
-  std::string directory_;
+  Testing::TempDir directory_{"duskmar_xml"};
 };
 
 #define REQUIRE_XMLLINT() \

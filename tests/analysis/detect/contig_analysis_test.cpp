@@ -628,11 +628,11 @@ TEST_P(PhdUpdates, EveryLoadedReadIsUpdatedExactlyOnce)
     for (const char* name : {"s1f", "s1r", "s2f", "s2r", "s3f", "s3r", "s4f", "s4r"}) {
         const std::string line = "    Updating the file " + project.PhdPath(name) + "\n";
         EXPECT_EQ(Count(log, line), c.expectUpdates ? 1 : 0) << name;
-        const std::string phd = TestSupport::TempProject::ReadFile(project.PhdPath(name));
+        const std::string phd = Testing::ReadFile(project.PhdPath(name));
         EXPECT_EQ(Count(phd, "BEGIN_TAG"), c.expectUpdates ? 2 : 0) << name << "\n" << phd;
     }
     if (c.expectUpdates) {
-        const std::string phd = TestSupport::TempProject::ReadFile(project.PhdPath("s1f"));
+        const std::string phd = Testing::ReadFile(project.PhdPath("s1f"));
         EXPECT_NE(phd.find("TYPE: heterozygoteAG\n"), std::string::npos) << phd;
         EXPECT_NE(phd.find("TYPE: homozygoteCC\n"), std::string::npos) << phd;
     }
@@ -649,7 +649,7 @@ TEST_P(PhdUpdates, EveryLoadedReadIsUpdatedExactlyOnce)
     EXPECT_EQ(Count(log, "Releasing sequence u9"), 0);
     EXPECT_EQ(Count(log, project.PhdPath("u9")), c.windowed ? 0 : 1);  // in memory: read, not written
     EXPECT_EQ(late->contig != nullptr, !c.windowed);
-    EXPECT_EQ(TestSupport::TempProject::ReadFile(project.PhdPath("u9")).find("BEGIN_TAG"), std::string::npos);
+    EXPECT_EQ(Testing::ReadFile(project.PhdPath("u9")).find("BEGIN_TAG"), std::string::npos);
     if (c.windowed) {
         EXPECT_EQ(contig->readQualities.size(), 50u);
     }
@@ -699,7 +699,7 @@ TEST_P(BothModes, PlantedProjectFixture)
     std::unique_ptr<Contig> contig = ace.ReadContig(index->front());
     contig->Process(options);
     ::testing::internal::GetCapturedStderr();
-    const std::string expected = TestSupport::TempProject::ReadFile(
+    const std::string expected = Testing::ReadFile(
         root + (GetParam() == kWindowed ? "planted#windowed.sites" : "planted#in_memory.sites"));
     EXPECT_EQ(Decisions(*contig), expected);
 }

@@ -22,7 +22,7 @@
 #include "analysis/model/predicates.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
-#include "analysis/project/temp_project.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace Testing {
@@ -50,10 +50,10 @@ public:
         dir.MakeDir("phd_dir");
         dir.MakeDir("poly_dir");
         context.options = &options;
-        context.aceFilePath = dir.root + "edit_dir/project.ace";
-        context.phdDir = String(dir.root + "phd_dir/");
-        context.polyDir = String(dir.root + "poly_dir/");
-        context.tempPath = String(dir.root + "edit_dir/temp260101000000");
+        context.aceFilePath = dir.Path("edit_dir/project.ace");
+        context.phdDir = String(dir.Path("phd_dir/"));
+        context.polyDir = String(dir.Path("poly_dir/"));
+        context.tempPath = String(dir.Path("edit_dir/temp260101000000"));
         context.columnTagTypes.insert("column");
         context.columnIndelTagTypes.insert("columnIndel");
         options.qualityLimit = 20;
@@ -138,9 +138,9 @@ public:
         log = ::testing::internal::GetCapturedStderr();
     }
 
-    std::string PhdPath(const std::string& name) const { return dir.root + "phd_dir/" + name + ".phd.1"; }
+    std::string PhdPath(const std::string& name) const { return dir.Path("phd_dir/" + name + ".phd.1"); }
 
-    TestSupport::TempProject dir;
+    Testing::TempDir dir;
     std::string consensus;
     std::vector<PlantedRead> reads;
     std::string reference;

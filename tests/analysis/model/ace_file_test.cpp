@@ -12,13 +12,13 @@
 #include "analysis/model/predicates.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
-#include "analysis/project/temp_project.h"
+#include "support/temp_dir.h"
 #include "lib/parse_error.h"
 
 namespace Duskmar {
 namespace {
 
-using TestSupport::TempProject;
+using Testing::TempDir;
 
 const std::string kDataDir = std::string(TEST_DATA_DIR) + "/ace/";
 
@@ -113,7 +113,7 @@ protected:
         return "";
     }
 
-    TempProject dir;
+    TempDir dir;
     Options options;
     RunContext context;
     StringTrue all;
@@ -156,7 +156,7 @@ TEST_F(AceFileTest, IndexRejectsFilesWithoutAsLine)
         std::string text;
         std::string message;
     };
-    const std::string file = dir.root + "bad.ace";
+    const std::string file = dir.Path("bad.ace");
     const std::vector<Case> cases = {
         {"", "in " + file + ": unexpected EOF"},
         {"\n \n\t\n", "in " + file + "line 3: unexpected EOF"},
@@ -178,7 +178,7 @@ TEST_F(AceFileTest, IndexRejectsFilesWithoutAsLine)
 
 TEST_F(AceFileTest, MissingFileIsReportedByBothPasses)
 {
-    std::string path = dir.root + "absent.ace";
+    std::string path = dir.Path("absent.ace");
     EXPECT_THROW(Index(path), int);
     EXPECT_EQ(stderrText, "ERROR: can not open the ACE file " + path);
     EXPECT_THROW(Read(path, ContigIndexEntry{"c", 0, 1}), int);
@@ -431,7 +431,7 @@ TEST_F(AceFileTest, ContigErrorsCarryTheTrueLineNumber)
         {"AS 1 1\n\nCO c 4\nACGT\n\nCO d 1\nA\n\nAF r x 1\n\nCT{\n\n}\n", "12: invalid CT block"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContigError(c.text), "in " + dir.root + "case.ace" + "line " + c.message)
+        EXPECT_EQ(ContigError(c.text), "in " + dir.Path("case.ace") + "line " + c.message)
             << c.text;
 }
 

@@ -116,6 +116,18 @@ TEST(Column, GroupingByDelimiters)
     EXPECT_EQ(Groups(column), "_A_:r1_A_f,r3_A_r|_B_:r2_B_f,r4_B_r|:plain|:plain2");
 }
 
+TEST(Column, ANameWithSeveralDelimitedIdsJoinsTheEarliestSource)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping('_', -1));
+    // r3's own ID is _A_, but it carries _B_ too, whose source came first;
+    // r4's pieces _C_ and _x_ name no source, so it starts one with _C_.
+    for (const char* name : {"r1_B_f", "r2_A_f", "r3_A_B_", "r4_C_x_", "r5_x_C_"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), "_B_:r1_B_f,r3_A_B_|_A_:r2_A_f|_C_:r4_C_x_,r5_x_C_");
+}
+
 TEST(Column, ReadsGoToTheFirstMatchingSource)
 {
     Reads reads;
@@ -127,6 +139,19 @@ TEST(Column, ReadsGoToTheFirstMatchingSource)
     // A name too short for the ID place yields an empty ID.
     column.AddSequence(reads.Add(""));
     EXPECT_EQ(column.size(), 4u);
+}
+
+TEST(Column, AnEmptiedColumnForgetsItsSources)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(2, 0));
+    column.AddSequence(reads.Add("s1x"));
+    column.AddSequence(reads.Add("s2x"));
+    column.DeleteAll();  // the next position
+    for (const char* name : {"s2y", "s1y", "s2z"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), "s2:s2y,s2z|s1:s1y");
 }
 
 TEST(Source, ConstructionAndAccept)

@@ -178,7 +178,7 @@ TEST_F(AceUpdateTest, PermissionBitsAreKept)
     WriteAce(kAceHead);
     chmod(context.aceFilePath.c_str(), 0604);
     Update();
-    EXPECT_EQ(Testing::Mode(context.aceFilePath), 0604);
+    EXPECT_EQ(Testing::Mode(context.aceFilePath), 0604u);
 }
 
 TEST_F(AceUpdateTest, CrlfFileKeepsItsBytes)
@@ -259,7 +259,7 @@ TEST_F(AceUpdateTest, ReadOnlyDirectoryLeavesTheOriginal)
 
 TEST(WriteConsensusTag, LayoutWithAndWithoutComment)
 {
-    TestSupport::TempProject dir;
+    Testing::TempDir dir;
     Options options;
     options.tagSource = "duskMar";
     RunContext context;
@@ -268,13 +268,13 @@ TEST(WriteConsensusTag, LayoutWithAndWithoutComment)
     context.tagType = String(" repeat");
     context.tagDate = String(" 261221:090807");
     context.tagComment = String("  ");
-    const std::string path = dir.root + "tags";
+    const std::string path = dir.Path("tags");
     context.writer.Open(path.c_str());
     context.WriteConsensusTag(3, 5);
     context.tagComment = String("2-mer");
     context.WriteConsensusTag(3, 5);
     context.writer.Close();
-    EXPECT_EQ(TestSupport::TempProject::ReadFile(path),
+    EXPECT_EQ(Testing::ReadFile(path),
               AceTag("repeat", 3, 5, "") + AceTag("repeat", 3, 5, "2-mer"));
 }
 

@@ -15,7 +15,7 @@ namespace Duskmar {
 namespace {
 
 using Testing::Entries;
-using TestSupport::TempProject;
+using Testing::TempDir;
 
 class FileRewriteTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         ASSERT_FALSE(out.fail());
     }
 
-    TempProject dir;
+    TempDir dir;
     std::string target;
 };
 
@@ -40,15 +40,15 @@ TEST_F(FileRewriteTest, CommitReplacesTheTargetWithItsMode)
     chmod(target.c_str(), 0640);
     FileRewrite rewrite(target, "/elsewhere/temp261221090807");
     Prepare(rewrite, "new\n");
-    EXPECT_EQ(rewrite.TempPath().rfind(dir.root + "temp261221090807", 0), 0u);
-    EXPECT_EQ(rewrite.TempPath().size(), (dir.root + "temp261221090807XXXXXX").size());
-    EXPECT_EQ(TempProject::ReadFile(target), "old\n");  // untouched until the commit
+    EXPECT_EQ(rewrite.TempPath().rfind(dir.Path("temp261221090807"), 0), 0u);
+    EXPECT_EQ(rewrite.TempPath().size(), (dir.Path("temp261221090807XXXXXX")).size());
+    EXPECT_EQ(Testing::ReadFile(target), "old\n");  // untouched until the commit
     EXPECT_TRUE(rewrite.KeepTargetMode());
     EXPECT_TRUE(rewrite.Finish());
     EXPECT_TRUE(rewrite.Commit());
-    EXPECT_EQ(TempProject::ReadFile(target), "new\n");
-    EXPECT_EQ(Testing::Mode(target), 0640);
-    EXPECT_EQ(Entries(dir.root), std::set<std::string>{"data.txt"});
+    EXPECT_EQ(Testing::ReadFile(target), "new\n");
+    EXPECT_EQ(Testing::Mode(target), 0640u);
+    EXPECT_EQ(Entries(dir.path), std::set<std::string>{"data.txt"});
 }
 
 TEST_F(FileRewriteTest, SetModeAndTwoRewritesOfOneSecond)
@@ -61,8 +61,8 @@ TEST_F(FileRewriteTest, SetModeAndTwoRewritesOfOneSecond)
     EXPECT_TRUE(first.SetMode(0660));
     EXPECT_TRUE(first.Finish());
     EXPECT_TRUE(first.Commit());
-    EXPECT_EQ(Testing::Mode(target), 0660);
-    EXPECT_EQ(TempProject::ReadFile(target), "first\n");
+    EXPECT_EQ(Testing::Mode(target), 0660u);
+    EXPECT_EQ(Testing::ReadFile(target), "first\n");
 }
 
 TEST_F(FileRewriteTest, UncommittedRewriteLeavesNothingBehind)
@@ -70,16 +70,16 @@ TEST_F(FileRewriteTest, UncommittedRewriteLeavesNothingBehind)
     {
         FileRewrite rewrite(target, "temp");
         Prepare(rewrite, "new\n");
-        EXPECT_EQ(Entries(dir.root).size(), 2u);
+        EXPECT_EQ(Entries(dir.path).size(), 2u);
     }
-    EXPECT_EQ(TempProject::ReadFile(target), "old\n");
-    EXPECT_EQ(Entries(dir.root), std::set<std::string>{"data.txt"});
+    EXPECT_EQ(Testing::ReadFile(target), "old\n");
+    EXPECT_EQ(Entries(dir.path), std::set<std::string>{"data.txt"});
 
     FileRewrite unfinished(target, "temp");
     Prepare(unfinished, "new\n");
     EXPECT_FALSE(unfinished.Commit());  // not synced yet
-    EXPECT_EQ(TempProject::ReadFile(target), "old\n");
-    EXPECT_EQ(Entries(dir.root), std::set<std::string>{"data.txt"});
+    EXPECT_EQ(Testing::ReadFile(target), "old\n");
+    EXPECT_EQ(Entries(dir.path), std::set<std::string>{"data.txt"});
 }
 
 TEST_F(FileRewriteTest, FailedRenameRemovesTheTemporaryFile)
@@ -91,15 +91,15 @@ TEST_F(FileRewriteTest, FailedRenameRemovesTheTemporaryFile)
     unlink(target.c_str());
     dir.MakeDir("data.txt/inside");
     EXPECT_FALSE(rewrite.Commit());
-    EXPECT_EQ(Entries(dir.root), std::set<std::string>{"data.txt"});
-    EXPECT_EQ(Entries(dir.root + "data.txt"), std::set<std::string>{"inside"});
+    EXPECT_EQ(Entries(dir.path), std::set<std::string>{"data.txt"});
+    EXPECT_EQ(Entries(dir.Path("data.txt")), std::set<std::string>{"inside"});
 }
 
 TEST_F(FileRewriteTest, TemporaryFileThatCannotBeMade)
 {
-    FileRewrite rewrite(dir.root + "missing/data.txt", "temp");
+    FileRewrite rewrite(dir.Path("missing/data.txt"), "temp");
     EXPECT_FALSE(rewrite.Create());
-    EXPECT_EQ(rewrite.TempPath(), dir.root + "missing/tempXXXXXX");
+    EXPECT_EQ(rewrite.TempPath(), dir.Path("missing/tempXXXXXX"));
     EXPECT_FALSE(rewrite.Finish());
     EXPECT_FALSE(rewrite.Commit());
 }
@@ -114,10 +114,26 @@ TEST_F(FileRewriteTest, BackupKeepsThePreviousContent)
     ASSERT_TRUE(rewrite.Finish());
     EXPECT_TRUE(rewrite.KeepBackup(target + ".bak"));
     EXPECT_TRUE(rewrite.Commit());
-    EXPECT_EQ(TempProject::ReadFile(target + ".bak"), "old\n");
-    EXPECT_EQ(Testing::Mode(target + ".bak"), 0604);
-    EXPECT_EQ(TempProject::ReadFile(target), "new\n");
-    EXPECT_EQ(Entries(dir.root), (std::set<std::string>{"data.txt", "data.txt.bak"}));
+    EXPECT_EQ(Testing::ReadFile(target + ".bak"), "old\n");
+    EXPECT_EQ(Testing::Mode(target + ".bak"), 0604u);
+    EXPECT_EQ(Testing::ReadFile(target), "new\n");
+    EXPECT_EQ(Entries(dir.path), (std::set<std::string>{"data.txt", "data.txt.bak"}));
+}
+
+// A run that stopped after its backup but before its commit leaves the
+// backup a link of the target itself; the next backup must leave no
+// temporary name beside them.
+TEST_F(FileRewriteTest, BackupThatAlreadyIsALinkOfTheTarget)
+{
+    ASSERT_EQ(link(target.c_str(), (target + ".bak").c_str()), 0);
+    FileRewrite rewrite(target, "temp");
+    Prepare(rewrite, "new\n");
+    ASSERT_TRUE(rewrite.Finish());
+    EXPECT_TRUE(rewrite.KeepBackup(target + ".bak"));
+    EXPECT_TRUE(rewrite.Commit());
+    EXPECT_EQ(Testing::ReadFile(target + ".bak"), "old\n");
+    EXPECT_EQ(Testing::ReadFile(target), "new\n");
+    EXPECT_EQ(Entries(dir.path), (std::set<std::string>{"data.txt", "data.txt.bak"}));
 }
 
 TEST_F(FileRewriteTest, BackupThatCannotBeMade)
@@ -128,8 +144,8 @@ TEST_F(FileRewriteTest, BackupThatCannotBeMade)
     ASSERT_TRUE(rewrite.Finish());
     EXPECT_FALSE(rewrite.KeepBackup(target + ".bak"));
     rewrite.Discard();
-    EXPECT_EQ(TempProject::ReadFile(target), "old\n");
-    EXPECT_EQ(Entries(dir.root), (std::set<std::string>{"data.txt", "data.txt.bak"}));
+    EXPECT_EQ(Testing::ReadFile(target), "old\n");
+    EXPECT_EQ(Entries(dir.path), (std::set<std::string>{"data.txt", "data.txt.bak"}));
 }
 
 }  // namespace

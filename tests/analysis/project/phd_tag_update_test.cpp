@@ -337,7 +337,7 @@ TEST_F(PhdUpdateTest, PermissionBitsAreKept)
     Sequence& read = TenBaseRead();
     chmod(PhdPath("r1").c_str(), 0640);
     Update(read);
-    EXPECT_EQ(Testing::Mode(PhdPath("r1")), 0640);
+    EXPECT_EQ(Testing::Mode(PhdPath("r1")), 0640u);
 }
 
 TEST_F(PhdUpdateTest, BackupThatCannotBeMadeStopsBeforeTheRename)
@@ -417,7 +417,7 @@ TEST(CopyPhdWithoutOwnTags, BlankLinesAndBlocks)
 
 TEST(WriteReadTag, StreamAndWriterFormsWriteTheSameBlock)
 {
-    TestSupport::TempProject dir;
+    Testing::TempDir dir;
     Options options;
     options.tagSource = "duskMar";
     RunContext context;
@@ -430,7 +430,7 @@ TEST(WriteReadTag, StreamAndWriterFormsWriteTheSameBlock)
     EXPECT_EQ(out.str(), PhdTag("heterozygoteAG", 3, 4));
 
     context.tagComment = String("95");
-    const std::string path = dir.root + "tag";
+    const std::string path = dir.Path("tag");
     FileWriter writer(16);
     writer.Open(path.c_str());
     context.WriteReadTag(writer, 3, 4);

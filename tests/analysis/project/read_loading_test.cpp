@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 #include <memory>
@@ -18,12 +19,12 @@
 #include "analysis/model/predicates.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
-#include "analysis/project/temp_project.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
 
-using TestSupport::TempProject;
+using Testing::TempDir;
 
 std::string Text(const String& s)
 {
@@ -80,7 +81,7 @@ protected:
         phdDir = dir.MakeDir("phd_dir");
         polyDir = dir.MakeDir("poly_dir");
         context.options = &options;
-        context.aceFilePath = dir.root + "edit_dir/p.ace";
+        context.aceFilePath = dir.Path("edit_dir/p.ace");
         context.phdDir = String(phdDir);
         context.polyDir = String(polyDir);
     }
@@ -129,7 +130,7 @@ protected:
         return Prepare(AceRead());
     }
 
-    TempProject dir;
+    TempDir dir;
     std::string phdDir;
     std::string polyDir;
     Options options;
@@ -204,6 +205,75 @@ TEST_F(LoadTest, AreasAreReadAsIntegersFromTheStartOfTheWord)
     EXPECT_EQ(Load(read), "");
     EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
     EXPECT_FLOAT_EQ(read.areaRatio[2], 0.5f);
+}
+
+TEST_F(LoadTest, NumbersAreReadAsTheCLibraryReadsThem)
+{
+    // Row words in the forms the C library accepts: integers as strtol
+    // reads them from the start of the word, amplitudes as strtod does.
+    struct Case {
+        const char* phdRow;     // quality and peak in other spellings
+        const char* peak;       // the same peak as the POLY row writes it
+        const char* amplitude;  // channel A, scale 1
+        int quality;
+        long height;
+    };
+    const std::vector<Case> cases = {
+        {"A +35 +10", "10", "+7", 35, 7},
+        {"A 036 020", "+20", "0012", 36, 12},
+        {"A 30 30x", "30", "12.9", 30, 12},
+        {"A 30 40", "0040", "1e3", 30, 1000},
+        {"A 30 50", "50", "0000000000000000042", 30, 42},
+        {"A 30 60", "60", "0x1A", 30, 26},
+        {"A 30 70", "70", "inf", 30, INT_MAX},
+        {"A 30 80", "80", "2147483647.5", 30, INT_MAX},
+        {"A 30 90", "90", "-0", 30, 0},
+        {"A 30 100", "100", ".5e1", 30, 5},
+        {"A 30 110", "110", "12e", 30, 12},
+        {"A 30 120", "120", "nan", 30, 0},
+    };
+    std::vector<std::string> phdRows;
+    std::vector<std::string> polyRows;
+    for (const Case& c : cases) {
+        phdRows.push_back(c.phdRow);
+        polyRows.push_back(std::string("A ") + c.peak + " 100 0 N 0 0 0 " + c.amplitude + " 1 1 1");
+    }
+    WritePhd("r.phd.1", PhdText(phdRows));
+    WritePoly("r.poly", PolyText(polyRows));
+    AceRead ace;
+    ace.padded = std::string(cases.size(), 'A');
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].phdRow);
+        const int k = static_cast<int>(i) + 1;
+        EXPECT_EQ(read.GetPeakPosition(k), 10 * k);
+        EXPECT_EQ(read.quality[k], cases[i].quality);
+        EXPECT_EQ(read.heightA[k], cases[i].height);
+        EXPECT_EQ(read.heightC[k], 1);
+    }
+}
+
+TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
+{
+    // Peaks and positions are held to the int range, areas to that of a
+    // long long, as strtoll holds them: two such areas have the ratio 1.
+    WritePhd("r.phd.1", PhdText({"A 30 10", "C 30 20", "G 30 30", "T 30 99999999999999999999"}));
+    WritePoly("r.poly", PolyText({
+                            "A 10 100 0 N 0 0 0 1 1 1 1",
+                            "C 20 99999999999999999999 0 G 21 9223372036854775807 0 1 1 1 1",
+                            "G 30 -99999999999999999999 0 T 31 -9223372036854775808 0 1 1 1 1",
+                            "T 2147483648 100 0 N 0 0 0 5 5 5 5",
+                        }));
+    AceRead ace;
+    ace.padded = "ACGT";
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    EXPECT_EQ(read.GetPeakPosition(4), INT_MAX);
+    EXPECT_EQ(read.heightT[4], 5);
+    EXPECT_EQ(std::string(&read.base2[1], 4), "NGTN");
+    EXPECT_FLOAT_EQ(read.areaRatio[2], 1.0f);
+    EXPECT_FLOAT_EQ(read.areaRatio[3], 1.0f);
 }
 
 TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
@@ -384,7 +454,7 @@ TEST_F(LoadTest, AceRecordErrors)
         std::string ds;
         std::string message;
     };
-    const std::string ace = dir.root + "edit_dir/p.ace";
+    const std::string ace = dir.Path("edit_dir/p.ace");
     const std::string badDs = "ERROR: invalid DS line for sequence r in ACE file " + ace;
     const std::vector<Case> cases = {
         {"QA 1 5 1", "", "", "Error reading quality limits\n"},
@@ -432,7 +502,7 @@ TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
     dir.Write("outside.phd.1", PhdText(kPhdRows));
     WritePoly("r.poly", PolyText({}));
     for (const std::string& name :
-         {std::string("../outside.phd.1"), dir.root + "outside.phd.1", std::string("."),
+         {std::string("../outside.phd.1"), dir.Path("outside.phd.1"), std::string("."),
           std::string(".."), std::string("sub/r.phd.1")}) {
         AceRead ace;
         ace.ds = "DS CHROMAT_FILE: r PHD_FILE: " + name + " TIME: x";
@@ -469,13 +539,13 @@ TEST_F(LoadTest, ReadNameWithSlashHasNoPolyFile)
 TEST_F(LoadTest, UnreadableAceFileRaisesARuntimeError)
 {
     Sequence& read = Standard({});
-    context.aceFilePath = dir.root + "gone.ace";
+    context.aceFilePath = dir.Path("gone.ace");
     ::testing::internal::CaptureStderr();
     try {
         context.ReadSequenceData(*contig, read);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "unable to seek in ACE file " + dir.root + "gone.ace");
+        EXPECT_EQ(std::string(e.what()), "unable to seek in ACE file " + dir.Path("gone.ace"));
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "While loading sequence r:\n");
 }
@@ -590,7 +660,7 @@ TEST_F(LoadTest, RealPhdFileIsRead)
             rows = true;
     }
     ASSERT_EQ(bases.size(), 180u);
-    WritePhd("ML4924R.phd.1", TempProject::ReadFile(std::string(TEST_DATA_DIR) +
+    WritePhd("ML4924R.phd.1", Testing::ReadFile(std::string(TEST_DATA_DIR) +
                                                     "/project/ML4924R.phd.1"));
     WritePoly("ML4924R.poly", PolyText({"a 1 10 0 c 3 5 0 100 20 30 40",
                                         "c 20 10 0 N -1 -1 -1 10 200 30 40"},

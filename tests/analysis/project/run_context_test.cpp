@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "analysis/model/options.h"
-#include "analysis/project/temp_project.h"
+#include "support/temp_dir.h"
 #include "lib/directory.h"
 
 namespace Duskmar {
 namespace {
 
-using TestSupport::TempProject;
+using Testing::TempDir;
 
 std::string Text(const String& s)
 {
@@ -40,7 +40,7 @@ protected:
         options.tagType = "genotype";
         options.projectDir = "proj/";
         context.options = &options;
-        context.currentDir = String(dir.root);
+        context.currentDir = String(dir.Path(""));
     }
 
     // Runs the set-up and returns what it printed on standard error.
@@ -69,9 +69,9 @@ protected:
         return 0;
     }
 
-    std::string Project() const { return dir.root + "proj/"; }
+    std::string Project() const { return dir.Path("proj/"); }
 
-    TempProject dir;
+    TempDir dir;
     Options options;
     RunContext context;
     std::string error;
@@ -167,16 +167,17 @@ TEST_F(SetupTest, MissingDirectoryIsReported)
 {
     for (const char* missing : {"edit_dir", "phd_dir", "poly_dir"}) {
         SCOPED_TRACE(missing);
-        TempProject other;
+        TempDir other;
         for (const char* present : {"edit_dir", "phd_dir", "poly_dir"})
             if (std::string(present) != missing)
                 other.MakeDir(present);
-        other.Write("edit_dir/a.ace", "AS 0 0\n");
+        if (std::string(missing) != "edit_dir")
+            other.Write("edit_dir/a.ace", "AS 0 0\n");
         Options fresh = options;
-        fresh.projectDir = other.root;
+        fresh.projectDir = other.Path("");
         RunContext run;
         run.options = &fresh;
-        std::string path = other.root + missing + "/";
+        std::string path = other.Path("") + missing + "/";
         ::testing::internal::CaptureStderr();
         EXPECT_THROW(
             {
@@ -207,7 +208,7 @@ TEST_F(SetupTest, ReadOnlyDirectoriesFailOnlyWhenUpdating)
     readOnly.update = false;
     RunContext run;
     run.options = &readOnly;
-    run.currentDir = String(dir.root);
+    run.currentDir = String(dir.Path(""));
     chmod((Project() + "edit_dir/").c_str(), 0500);
     chmod((Project() + "poly_dir/").c_str(), 0500);
     ::testing::internal::CaptureStderr();
@@ -246,7 +247,7 @@ TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
         {{"a.ace.0", "b.ace"}, "a.ace.0"},
     };
     for (const Case& c : cases) {
-        TempProject dir;
+        TempDir dir;
         dir.MakeDir("edit_dir");
         dir.MakeDir("phd_dir");
         dir.MakeDir("poly_dir");
@@ -259,7 +260,7 @@ TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
         options.SetAceDir("edit_dir");
         options.SetPhdDir("phd_dir");
         options.SetPolyDir("poly_dir");
-        options.projectDir = dir.root;
+        options.projectDir = dir.Path("");
         RunContext context;
         context.options = &options;
         SCOPED_TRACE(c.chosen);
@@ -273,11 +274,11 @@ TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
         std::string err = ::testing::internal::GetCapturedStderr();
         if (c.chosen.empty()) {
             EXPECT_EQ(code, 2);
-            EXPECT_EQ(err, "ERROR: no ACE file was found in " + dir.root + "edit_dir/");
+            EXPECT_EQ(err, "ERROR: no ACE file was found in " + dir.Path("edit_dir/"));
         } else {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(options.aceFile, c.chosen);
-            EXPECT_EQ(context.aceFilePath, dir.root + "edit_dir/" + c.chosen);
+            EXPECT_EQ(context.aceFilePath, dir.Path("edit_dir/") + c.chosen);
         }
     }
 }
@@ -301,12 +302,12 @@ TEST_F(SetupTest, NamedAceFileIsLookedForInTheAssemblyDirectory)
 
 TEST_F(SetupTest, NamedAceFileThatOpensNowhereIsKeptAsGiven)
 {
-    for (const std::string& name : {std::string("absent.ace"), dir.root + "absent.ace"}) {
+    for (const std::string& name : {std::string("absent.ace"), dir.Path("absent.ace")}) {
         Options named = options;
         named.aceFile = name;
         RunContext run;
         run.options = &named;
-        run.currentDir = String(dir.root);
+        run.currentDir = String(dir.Path(""));
         ::testing::internal::CaptureStderr();
         run.SetupFiles();
         ::testing::internal::GetCapturedStderr();
@@ -333,7 +334,7 @@ TEST_F(SetupTest, ReportNameWithoutDirectoryGoesToTheAssemblyDirectory)
     EXPECT_TRUE(context.reportStream->flags() & std::ios::left);
     *context.reportStream << "x";
     context.reportFile.close();
-    EXPECT_EQ(TempProject::ReadFile(path), "x");
+    EXPECT_EQ(Testing::ReadFile(path), "x");
 }
 
 TEST_F(SetupTest, ReportNameWithDirectoryIsBelowTheCurrentDirectory)
@@ -341,7 +342,7 @@ TEST_F(SetupTest, ReportNameWithDirectoryIsBelowTheCurrentDirectory)
     dir.MakeDir("out");
     options.outputFile = "out/report.txt";
     RunSetup();
-    EXPECT_EQ(Text(context.reportPath), dir.root + "out/report.txt");
+    EXPECT_EQ(Text(context.reportPath), dir.Path("out/report.txt"));
     EXPECT_EQ(context.reportStream, &std::cout);
 }
 
@@ -352,21 +353,21 @@ TEST_F(SetupTest, ReportFileIsTruncated)
     options.outputToFile = true;
     RunSetup();
     context.reportFile.close();
-    EXPECT_EQ(TempProject::ReadFile(path), "");
+    EXPECT_EQ(Testing::ReadFile(path), "");
 }
 
 TEST_F(SetupTest, ReportNameEndingInSlashEndsWithTheIntTwo)
 {
     options.outputFile = "out/";
     EXPECT_EQ(SetupFailure(), 2);
-    EXPECT_EQ(error, "ERROR: no output file specified in " + dir.root + "out/");
+    EXPECT_EQ(error, "ERROR: no output file specified in " + dir.Path("out/"));
 }
 
 TEST_F(SetupTest, ReportDirectoryMustExistAndBeWritable)
 {
     options.outputFile = "missing/report.txt";
     EXPECT_EQ(SetupFailure(), 1);
-    std::string path = dir.root + "missing/";
+    std::string path = dir.Path("missing/");
     EXPECT_EQ(error,
               std::string("ERROR: ") + Directory::NotFound(path).Message() + " " + path + "\n");
 }
@@ -399,12 +400,12 @@ TEST_F(SetupTest, NavigationNamesGetTheirSuffixOnce)
         named.indelNavFile = c.name;
         RunContext run;
         run.options = &named;
-        run.currentDir = String(dir.root);
+        run.currentDir = String(dir.Path(""));
         ::testing::internal::CaptureStderr();
         run.SetupFiles();
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Text(run.navFilePath), dir.root + c.path) << c.name;
-        EXPECT_EQ(Text(run.indelNavFilePath), dir.root + c.path) << c.name;
+        EXPECT_EQ(Text(run.navFilePath), dir.Path("") + c.path) << c.name;
+        EXPECT_EQ(Text(run.indelNavFilePath), dir.Path("") + c.path) << c.name;
     }
 }
 
@@ -413,14 +414,14 @@ TEST_F(SetupTest, NavigationNamesEndingInSlashEndWithTheIntTwo)
     options.navFile = "out/";
     EXPECT_EQ(SetupFailure(), 2);
     EXPECT_EQ(error, "Writing output to standard output.\n\nERROR: no nav file specified in " +
-                         dir.root + "out/");
+                         dir.Path("out/"));
 
     Options indel = options;
     indel.navFile = "sites.nav";
     indel.indelNavFile = "/abs/";
     RunContext run;
     run.options = &indel;
-    run.currentDir = String(dir.root);
+    run.currentDir = String(dir.Path(""));
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(run.SetupFiles(), int);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -432,7 +433,7 @@ TEST_F(SetupTest, NavigationDirectoryIsCheckedEvenWhenSwitchedOff)
     options.writeNav = false;
     options.navFile = "missing/sites.nav";
     EXPECT_EQ(SetupFailure(), 1);
-    EXPECT_NE(error.find(dir.root + "missing/"), std::string::npos);
+    EXPECT_NE(error.find(dir.Path("missing/")), std::string::npos);
 }
 
 TEST_F(SetupTest, TemporaryFileNameCarriesTheRunDate)
@@ -452,7 +453,7 @@ TEST_F(SetupTest, RankLimitSetsTheScoreLimit)
         ranked.rankLimit = c.first;
         RunContext run;
         run.options = &ranked;
-        run.currentDir = String(dir.root);
+        run.currentDir = String(dir.Path(""));
         ::testing::internal::CaptureStderr();
         run.SetupFiles();
         ::testing::internal::GetCapturedStderr();

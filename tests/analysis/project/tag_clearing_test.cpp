@@ -83,7 +83,7 @@ TEST_F(ClearTest, RemovesExactlyTheOwnTags)
                                        kLateSource + "\nstray line\n\nEND_SEQUENCE\n");
     EXPECT_EQ(Read(PhdPath("r2")), Head("r2") + "\nEND_SEQUENCE\n");
     for (const std::string& path : {context.aceFilePath, PhdPath("r1"), PhdPath("r2")})
-        EXPECT_EQ(Testing::Mode(path), 0660) << path;
+        EXPECT_EQ(Testing::Mode(path), 0660u) << path;
     EXPECT_EQ(Testing::Entries(editDir), std::set<std::string>{"p.ace"});
     EXPECT_EQ(Testing::Entries(phdDir), (std::set<std::string>{"r1.phd.1", "r2.phd.1"}));
 }

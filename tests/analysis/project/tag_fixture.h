@@ -5,10 +5,8 @@
 // the tests fill by hand as the read loader and the analysis would, and
 // helpers to look at what a rewrite left in a directory.
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,8 +20,8 @@
 #include "analysis/model/options.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
-#include "analysis/project/temp_project.h"
 #include "lib/date.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace Testing {
@@ -47,22 +45,8 @@ inline Date UtcDate(time_t t)
 // The names in a directory, "." and ".." left out.
 inline std::set<std::string> Entries(const std::string& dir)
 {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-inline int Mode(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+    const std::vector<std::string> names = ListDir(dir);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 // Limits the size of files this process writes while it lives, so that a
@@ -164,9 +148,9 @@ public:
         return dir.Write("phd_dir/" + name + ".phd.1", text);
     }
 
-    static std::string Read(const std::string& path) { return TestSupport::TempProject::ReadFile(path); }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
 
-    TestSupport::TempProject dir;
+    TempDir dir;
     std::string editDir;
     std::string phdDir;
     Options options;

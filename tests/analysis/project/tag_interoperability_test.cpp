@@ -56,7 +56,7 @@ protected:
     std::string Parse()
     {
         const std::string script = dir.Write("parse.py", kScript);
-        const std::string out = dir.root + "parsed.txt";
+        const std::string out = dir.Path("parsed.txt");
         const std::string command = std::string(kPython) + " " + script + " " +
                                     context.aceFilePath + " " + PhdPath("K26-217c") + " > " +
                                     out + " 2>&1";

@@ -1,0 +1,122 @@
+// Preloaded into a program by the fault-injection test: counts the calls
+// that make a file's new content lasting (a write to a regular file, a
+// sync, a change of permission bits, a rename, a hard link) and makes the
+// one numbered by DUSKMAR_FAULT_AT fail with EIO, as a failing disk would.
+// With DUSKMAR_FAULT_COUNT naming a file, the number of counted calls is
+// written there when the program ends, so that a test knows how many
+// points a run offers.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::atomic<long> calls{0};
+
+long FailingCall()
+{
+    static const long at = [] {
+        const char* value = std::getenv("DUSKMAR_FAULT_AT");
+        return value ? std::atol(value) : 0L;
+    }();
+    return at;
+}
+
+// Counts one call; true when it is the one to fail (errno is then set).
+bool Fails()
+{
+    if (++calls != FailingCall())
+        return false;
+    errno = EIO;
+    return true;
+}
+
+// A file the program opened itself: the standard streams, whatever they
+// were sent to, are not counted.
+bool IsOwnRegularFile(int fd)
+{
+    struct stat status;
+    return fd > 2 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+
+WriteCall RealWrite()
+{
+    static const WriteCall real = Next<WriteCall>("write");
+    return real;
+}
+
+__attribute__((destructor)) void ReportCount()
+{
+    const char* path = std::getenv("DUSKMAR_FAULT_COUNT");
+    if (!path)
+        return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    const std::string text = std::to_string(calls.load()) + "\n";
+    if (RealWrite()(fd, text.data(), text.size()) < 0)
+        perror(path);
+    close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t n)
+{
+    if (IsOwnRegularFile(fd) && Fails())
+        return -1;
+    return RealWrite()(fd, data, n);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count)
+{
+    static const auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    if (IsOwnRegularFile(fd) && Fails())
+        return -1;
+    return real(fd, parts, count);
+}
+
+int fsync(int fd)
+{
+    static const auto real = Next<int (*)(int)>("fsync");
+    return Fails() ? -1 : real(fd);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static const auto real = Next<int (*)(int, mode_t)>("fchmod");
+    return Fails() ? -1 : real(fd, mode);
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = Next<int (*)(const char*, const char*)>("rename");
+    return Fails() ? -1 : real(from, to);
+}
+
+int link(const char* from, const char* to)
+{
+    static const auto real = Next<int (*)(const char*, const char*)>("link");
+    return Fails() ? -1 : real(from, to);
+}
+
+}  // extern "C"
