@@ -6,6 +6,10 @@ WERROR   ?= OFF
 SANITIZE ?= OFF
 JOBS     ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
+# `make fuzz`: the libFuzzer targets (clang only), each run FUZZ_SECONDS.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_CXX     ?= clang++
 
 .PHONY: all configure build test example install clean
 
@@ -29,3 +33,10 @@ install: build
 
 clean:
 	rm -rf $(BUILD)
+
+.PHONY: fuzz
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DDUSKMAR_FUZZ=ON \
+	  -DDUSKMAR_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
