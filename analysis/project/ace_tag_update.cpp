@@ -14,6 +14,7 @@
 #include "analysis/project/contig_update.h"
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/run_context.h"
+#include "analysis/project/streams_closer.h"
 
 namespace Duskmar {
 
@@ -45,25 +46,6 @@ int ScorePercent(float score)
     const float v = 100.0f * score;
     return v > 99.9f ? 99 : static_cast<int>(v);
 }
-
-// Closes the shared reader's and writer's files when the update is left,
-// also by an exception; the temporary file itself is removed by its
-// FileRewrite.
-class StreamsCloser {
-public:
-    explicit StreamsCloser(RunContext& context) : context(context) {}
-    ~StreamsCloser()
-    {
-        context.reader.stream.close();
-        if (context.writer.stream.is_open())
-            context.writer.stream.close();
-    }
-    StreamsCloser(const StreamsCloser&) = delete;
-    StreamsCloser& operator=(const StreamsCloser&) = delete;
-
-private:
-    RunContext& context;
-};
 
 // Writes lines through the writer but holds back the white space at the
 // end of what has been written, so that Finish can end the copy in exactly

@@ -12,6 +12,7 @@
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "analysis/project/streams_closer.h"
 
 namespace Duskmar {
 
@@ -58,24 +59,6 @@ bool IsBlockEnd(const String& line)
     trimmed.TrimRight();
     return trimmed.length == 1 && trimmed.data[0] == '}';
 }
-
-// Closes the shared reader's and writer's files when a file's clearing is
-// left, also by the int of a failure.
-class StreamsCloser {
-public:
-    explicit StreamsCloser(RunContext& context) : context(context) {}
-    ~StreamsCloser()
-    {
-        context.reader.stream.close();
-        if (context.writer.stream.is_open())
-            context.writer.stream.close();
-    }
-    StreamsCloser(const StreamsCloser&) = delete;
-    StreamsCloser& operator=(const StreamsCloser&) = delete;
-
-private:
-    RunContext& context;
-};
 
 // Finds the PHD file names of the ACE file's reads as the read loader does:
 // the word after "PHD_FILE:" on the DS line that follows a read's QA line.
