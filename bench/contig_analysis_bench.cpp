@@ -28,7 +28,8 @@ using namespace Duskmar;
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::cerr << "usage: contig_analysis_bench PROJECT_DIR [lomem|inmemory|loadonly] [indel] [update] "
+        std::cerr << "usage: contig_analysis_bench PROJECT_DIR [lomem|inmemory|loadonly] [indel] "
+                     "[update] "
                      "[nogroup]\n";
         return 2;
     }
@@ -92,8 +93,8 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::cout << "contigs " << index->size() << " reads " << reads << " sites " << sites << " reported "
-              << reported << " indel-sites " << indels << " wall-s " << seconds << " peak-rss-mib "
-              << usage.ru_maxrss / 1024.0 << "\n";
+    std::cout << "contigs " << index->size() << " reads " << reads << " sites " << sites
+              << " reported " << reported << " indel-sites " << indels << " wall-s " << seconds
+              << " peak-rss-mib " << usage.ru_maxrss / 1024.0 << "\n";
     return 0;
 }

@@ -37,14 +37,16 @@ long& Channel(Sequence& read, char base, int k)
     }
 }
 
-void AddRead(Contig& contig, const Options& options, const std::string& consensus, int index, int length)
+void AddRead(
+    Contig& contig, const Options& options, const std::string& consensus, int index, int length)
 {
     const int start = static_cast<int>(Next() % (consensus.size() - static_cast<size_t>(length)));
     const bool complemented = Next() % 2;
     const std::string name = "read" + std::to_string(index);
     std::unique_ptr<Sequence> read(new Sequence(&options));
     read->Setup(String(name.c_str()), start, complemented, nullptr);
-    read->SetPaddedSequence(String(consensus.substr(static_cast<size_t>(start), static_cast<size_t>(length)).c_str()));
+    read->SetPaddedSequence(
+        String(consensus.substr(static_cast<size_t>(start), static_cast<size_t>(length)).c_str()));
     read->AllocateTraceData();
     const bool planted = index % 10 == 0;
     const int after = length / 2;
@@ -110,15 +112,17 @@ int main(int argc, char** argv)
     const auto begin = std::chrono::steady_clock::now();
     for (Sequence* read : contig)
         detector.ScanSequence(contig, *read, contig.consensus);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     int hits = 0;
     for (const auto& entry : detector.records)
         hits += entry.second.llr > -1.0;
-    std::printf("reads %d of %d bases, contig %d bases: scan %.2f s (%.2f ms per read), %zu records, %d hits "
+    std::printf("reads %d of %d bases, contig %d bases: scan %.2f s (%.2f ms per read), %zu "
+                "records, %d hits "
                 "(%d planted)\n",
-                reads, length, contigLength, seconds, 1000.0 * seconds / reads, detector.records.size(), hits,
-                (reads + 9) / 10);
-    std::printf("peak memory %ld MB (%ld MB with the reads loaded, before the scan)\n", PeakKilobytes() / 1024,
-                loadedKb / 1024);
+        reads, length, contigLength, seconds, 1000.0 * seconds / reads, detector.records.size(),
+        hits, (reads + 9) / 10);
+    std::printf("peak memory %ld MB (%ld MB with the reads loaded, before the scan)\n",
+        PeakKilobytes() / 1024, loadedKb / 1024);
     return 0;
 }

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzSupport::ScratchDir& dir = FuzzSupport::Scratch();
-    static const ReaderCases::ProjectDirs dirs{dir.root, dir.MakeDir("phd_dir"),
-                                               dir.MakeDir("poly_dir")};
+    static const ReaderCases::ProjectDirs dirs{
+        dir.root, dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
     FuzzSupport::QuietStreams quiet;
     ReaderCases::ReadAceFile(dirs, dir.Write("input.ace", data, size));
     return 0;

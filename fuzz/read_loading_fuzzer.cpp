@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzSupport::ScratchDir& dir = FuzzSupport::Scratch();
-    static const ReaderCases::ProjectDirs dirs{dir.root, dir.MakeDir("phd_dir"),
-                                               dir.MakeDir("poly_dir")};
+    static const ReaderCases::ProjectDirs dirs{
+        dir.root, dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
     FuzzSupport::QuietStreams quiet;
     ReaderCases::LoadRead(dirs, data, size, [](const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

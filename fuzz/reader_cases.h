@@ -29,7 +29,7 @@ namespace ReaderCases {
 // Collects what goes to std::cerr while it lives.
 class StderrTranscript {
 public:
-    StderrTranscript() : saved(std::cerr.rdbuf(text.rdbuf())) {}
+    StderrTranscript() : saved(std::cerr.rdbuf(text.rdbuf())) { }
     ~StderrTranscript()
     {
         std::cerr.rdbuf(saved);
@@ -66,7 +66,7 @@ struct ProjectDirs {
 };
 
 inline void Prepare(Duskmar::RunContext& context, Duskmar::Options& options,
-                    const ProjectDirs& dirs, const std::string& acePath)
+    const ProjectDirs& dirs, const std::string& acePath)
 {
     context.options = &options;
     context.aceFilePath = acePath;
@@ -139,16 +139,15 @@ inline std::string AceTextForLoading(char orientation)
     const std::string padded = "ACG*TTAC*GA";
     const std::string length = std::to_string(padded.size());
     return "AS 1 1\n\nCO c " + length + " 1 1 U\n" + padded + "\n\nAF r " + orientation +
-           " 1\nBS 1 " + length + " r\n\nRD r " + length + " 0 0\n" + padded + "\n\nQA 2 " +
-           length + " 1 " + length +
-           "\nDS CHROMAT_FILE: r PHD_FILE: r.phd.1 TIME: Thu Jan  1 00:00:00 2009\n";
+        " 1\nBS 1 " + length + " r\n\nRD r " + length + " 0 0\n" + padded + "\n\nQA 2 " + length +
+        " 1 " + length + "\nDS CHROMAT_FILE: r PHD_FILE: r.phd.1 TIME: Thu Jan  1 00:00:00 2009\n";
 }
 
 // Lays out the case in dirs (the ACE file as root + "u.ace" or "c.ace")
 // and loads the read; writeFile(path, text) writes one file.
 template <typename WriteFile>
-std::string LoadRead(const ProjectDirs& dirs, const std::uint8_t* data, std::size_t size,
-                     WriteFile writeFile)
+std::string LoadRead(
+    const ProjectDirs& dirs, const std::uint8_t* data, std::size_t size, WriteFile writeFile)
 {
     if (size == 0)
         return "=> empty input\n";

@@ -9,9 +9,8 @@ namespace Duskmar {
 
 namespace {
 
-const char* const kMonths[12] = {
-    "January", "February", "March", "April", "May", "June",
-    "July", "August", "September", "October", "November", "December"};
+const char* const kMonths[12] = {"January", "February", "March", "April", "May", "June", "July",
+    "August", "September", "October", "November", "December"};
 
 const char* const kWeekdays[7] = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -65,16 +64,46 @@ int Date::Field(int ::tm::*member) const
     return tm ? tm->*member : -1;
 }
 
-int Date::YearSince1900() const { return Field(&::tm::tm_year); }
-int Date::Year() const { return tm ? tm->tm_year + 1900 : -1; }
-int Date::Month0() const { return Field(&::tm::tm_mon); }
-int Date::Month() const { return tm ? tm->tm_mon + 1 : -1; }
-int Date::Day() const { return Field(&::tm::tm_mday); }
-int Date::DayOfYear() const { return Field(&::tm::tm_yday); }
-int Date::WeekDay() const { return Field(&::tm::tm_wday); }
-int Date::Hour() const { return Field(&::tm::tm_hour); }
-int Date::Minute() const { return Field(&::tm::tm_min); }
-int Date::Second() const { return Field(&::tm::tm_sec); }
+int Date::YearSince1900() const
+{
+    return Field(&::tm::tm_year);
+}
+int Date::Year() const
+{
+    return tm ? tm->tm_year + 1900 : -1;
+}
+int Date::Month0() const
+{
+    return Field(&::tm::tm_mon);
+}
+int Date::Month() const
+{
+    return tm ? tm->tm_mon + 1 : -1;
+}
+int Date::Day() const
+{
+    return Field(&::tm::tm_mday);
+}
+int Date::DayOfYear() const
+{
+    return Field(&::tm::tm_yday);
+}
+int Date::WeekDay() const
+{
+    return Field(&::tm::tm_wday);
+}
+int Date::Hour() const
+{
+    return Field(&::tm::tm_hour);
+}
+int Date::Minute() const
+{
+    return Field(&::tm::tm_min);
+}
+int Date::Second() const
+{
+    return Field(&::tm::tm_sec);
+}
 
 String Date::MonthName(int i)
 {

@@ -47,7 +47,7 @@ bool IsCurrentDirectory(const char* path)
     struct stat named;
     struct stat current;
     return stat(path, &named) == 0 && stat(".", &current) == 0 && S_ISDIR(named.st_mode) &&
-           named.st_dev == current.st_dev && named.st_ino == current.st_ino;
+        named.st_dev == current.st_dev && named.st_ino == current.st_ino;
 }
 
 // The answer of getcwd, "" when it fails. The buffer size is kept for the
@@ -69,33 +69,54 @@ std::string WorkingDirectory()
 
 }  // namespace
 
-Directory::Exception::Exception(const std::string& path) : path(path) {}
+Directory::Exception::Exception(const std::string& path) : path(path) { }
 Directory::Exception::~Exception() = default;
-const char* Directory::Exception::Path() const { return path.c_str(); }
+const char* Directory::Exception::Path() const
+{
+    return path.c_str();
+}
 
-Directory::NotFound::NotFound(const std::string& path) : Exception(path) {}
+Directory::NotFound::NotFound(const std::string& path) : Exception(path) { }
 Directory::NotFound::~NotFound() = default;
-const char* Directory::NotFound::Message() const { return "no such file or directory:"; }
+const char* Directory::NotFound::Message() const
+{
+    return "no such file or directory:";
+}
 
-Directory::PermissionDenied::PermissionDenied(const std::string& path) : Exception(path) {}
+Directory::PermissionDenied::PermissionDenied(const std::string& path) : Exception(path) { }
 Directory::PermissionDenied::~PermissionDenied() = default;
-const char* Directory::PermissionDenied::Message() const { return "permission denied"; }
+const char* Directory::PermissionDenied::Message() const
+{
+    return "permission denied";
+}
 
-Directory::AccessError::AccessError(const std::string& path) : Exception(path) {}
+Directory::AccessError::AccessError(const std::string& path) : Exception(path) { }
 Directory::AccessError::~AccessError() = default;
-const char* Directory::AccessError::Message() const { return "could not access directory:"; }
+const char* Directory::AccessError::Message() const
+{
+    return "could not access directory:";
+}
 
-Directory::NotADirectory::NotADirectory(const std::string& path) : Exception(path) {}
+Directory::NotADirectory::NotADirectory(const std::string& path) : Exception(path) { }
 Directory::NotADirectory::~NotADirectory() = default;
-const char* Directory::NotADirectory::Message() const { return "not a directory"; }
+const char* Directory::NotADirectory::Message() const
+{
+    return "not a directory";
+}
 
-Directory::NotReadable::NotReadable(const std::string& path) : Exception(path) {}
+Directory::NotReadable::NotReadable(const std::string& path) : Exception(path) { }
 Directory::NotReadable::~NotReadable() = default;
-const char* Directory::NotReadable::Message() const { return "could not read directory:"; }
+const char* Directory::NotReadable::Message() const
+{
+    return "could not read directory:";
+}
 
-Directory::NotWriteable::NotWriteable(const std::string& path) : Exception(path) {}
+Directory::NotWriteable::NotWriteable(const std::string& path) : Exception(path) { }
 Directory::NotWriteable::~NotWriteable() = default;
-const char* Directory::NotWriteable::Message() const { return "could not write to directory:"; }
+const char* Directory::NotWriteable::Message() const
+{
+    return "could not write to directory:";
+}
 
 Directory::Directory(const char* path)
 {
@@ -146,12 +167,9 @@ void Directory::Check(const char* path, bool mustRead, bool mustWrite)
     if (stat(tested.c_str(), &status) != 0) {
         switch (errno) {
         case ENOENT:
-        case ENOTDIR:
-            throw NotFound(tested);
-        case EACCES:
-            throw PermissionDenied(tested);
-        default:
-            throw AccessError(tested);
+        case ENOTDIR: throw NotFound(tested);
+        case EACCES: throw PermissionDenied(tested);
+        default: throw AccessError(tested);
         }
     }
     if (!S_ISDIR(status.st_mode))

@@ -30,13 +30,19 @@ bool FileExists(const String& path)
     return FileExists(path.data);
 }
 
-FileReader::FileReader() : FileReader(kDefaultBufferSize)
-{
-}
+FileReader::FileReader() : FileReader(kDefaultBufferSize) { }
 
 FileReader::FileReader(int size)
-    : buf(nullptr), pos(nullptr), end(nullptr), bufsize(0), block(0), lastRead(0), lines(0),
-      eof(false), ready(false), loaded(false)
+    : buf(nullptr),
+      pos(nullptr),
+      end(nullptr),
+      bufsize(0),
+      block(0),
+      lastRead(0),
+      lines(0),
+      eof(false),
+      ready(false),
+      loaded(false)
 {
     Allocate(size);
 }
@@ -438,10 +444,22 @@ int FileReader::ReadBEArray(V* values, int n)
     return count;
 }
 
-int FileReader::ReadBE(short* values, int n) { return ReadBEArray(values, n); }
-int FileReader::ReadBE(unsigned short* values, int n) { return ReadBEArray(values, n); }
-int FileReader::ReadBE(unsigned int* values, int n) { return ReadBEArray(values, n); }
-int FileReader::ReadBE(int* values, int n) { return ReadBEArray(values, n); }
+int FileReader::ReadBE(short* values, int n)
+{
+    return ReadBEArray(values, n);
+}
+int FileReader::ReadBE(unsigned short* values, int n)
+{
+    return ReadBEArray(values, n);
+}
+int FileReader::ReadBE(unsigned int* values, int n)
+{
+    return ReadBEArray(values, n);
+}
+int FileReader::ReadBE(int* values, int n)
+{
+    return ReadBEArray(values, n);
+}
 
 template <typename V>
 bool FileReader::ReadNativeValue(V& v)
@@ -462,10 +480,22 @@ int FileReader::ReadNativeArray(V* values, int n)
     return count;
 }
 
-bool FileReader::ReadNative(int& v) { return ReadNativeValue(v); }
-int FileReader::ReadNative(int* values, int n) { return ReadNativeArray(values, n); }
-bool FileReader::ReadNative(double& v) { return ReadNativeValue(v); }
-int FileReader::ReadNative(double* values, int n) { return ReadNativeArray(values, n); }
+bool FileReader::ReadNative(int& v)
+{
+    return ReadNativeValue(v);
+}
+int FileReader::ReadNative(int* values, int n)
+{
+    return ReadNativeArray(values, n);
+}
+bool FileReader::ReadNative(double& v)
+{
+    return ReadNativeValue(v);
+}
+int FileReader::ReadNative(double* values, int n)
+{
+    return ReadNativeArray(values, n);
+}
 
 bool FileReader::ReadAt(int offset, char* out, int n)
 {
@@ -487,13 +517,37 @@ bool FileReader::ReadCStringAt(int offset, String& out)
     return Seek(offset) && ReadCStringChecked(out, true);
 }
 
-bool FileReader::ReadBEAt(int offset, unsigned short& v) { return Seek(offset) && ReadBE(v); }
-bool FileReader::ReadBEAt(int offset, short& v) { return Seek(offset) && ReadBE(v); }
-bool FileReader::ReadBEAt(int offset, unsigned int& v) { return Seek(offset) && ReadBE(v); }
-bool FileReader::ReadBEAt(int offset, int& v) { return Seek(offset) && ReadBE(v); }
-bool FileReader::ReadNativeAt(int offset, int& v) { return Seek(offset) && ReadNative(v); }
-bool FileReader::ReadNativeAt(int offset, double& v) { return Seek(offset) && ReadNative(v); }
-bool FileReader::ReadCharAt(int offset, char& c) { return Seek(offset) && ReadChar(c); }
-bool FileReader::ReadCharAt(int offset, unsigned char& c) { return Seek(offset) && ReadChar(c); }
+bool FileReader::ReadBEAt(int offset, unsigned short& v)
+{
+    return Seek(offset) && ReadBE(v);
+}
+bool FileReader::ReadBEAt(int offset, short& v)
+{
+    return Seek(offset) && ReadBE(v);
+}
+bool FileReader::ReadBEAt(int offset, unsigned int& v)
+{
+    return Seek(offset) && ReadBE(v);
+}
+bool FileReader::ReadBEAt(int offset, int& v)
+{
+    return Seek(offset) && ReadBE(v);
+}
+bool FileReader::ReadNativeAt(int offset, int& v)
+{
+    return Seek(offset) && ReadNative(v);
+}
+bool FileReader::ReadNativeAt(int offset, double& v)
+{
+    return Seek(offset) && ReadNative(v);
+}
+bool FileReader::ReadCharAt(int offset, char& c)
+{
+    return Seek(offset) && ReadChar(c);
+}
+bool FileReader::ReadCharAt(int offset, unsigned char& c)
+{
+    return Seek(offset) && ReadChar(c);
+}
 
 }  // namespace Duskmar

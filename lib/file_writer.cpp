@@ -22,9 +22,7 @@ int TextLength(const char* s)
 
 }  // namespace
 
-FileWriter::FileWriter() : FileWriter(kDefaultBufferSize)
-{
-}
+FileWriter::FileWriter() : FileWriter(kDefaultBufferSize) { }
 
 FileWriter::FileWriter(int size) : buf(nullptr), pos(nullptr), end(nullptr), bufsize(0)
 {
@@ -187,33 +185,117 @@ bool FileWriter::Exists(const char* path)
     return path && stat(path, &status) == 0;
 }
 
-void FileWriter::Write(const String& s) { Put(s.data, s.length); }
-void FileWriter::Write(const char* s) { Put(s, TextLength(s)); }
-void FileWriter::Write(char c) { Put(&c, 1); }
-void FileWriter::Write(int v) { PutInt(v); }
-void FileWriter::Write(double v) { PutDouble(v); }
+void FileWriter::Write(const String& s)
+{
+    Put(s.data, s.length);
+}
+void FileWriter::Write(const char* s)
+{
+    Put(s, TextLength(s));
+}
+void FileWriter::Write(char c)
+{
+    Put(&c, 1);
+}
+void FileWriter::Write(int v)
+{
+    PutInt(v);
+}
+void FileWriter::Write(double v)
+{
+    PutDouble(v);
+}
 
-void FileWriter::WriteLine() { Write('\n'); }
-void FileWriter::WriteLine(const String& s) { Write(s); Write('\n'); }
-void FileWriter::WriteLine(const char* s) { Write(s); Write('\n'); }
-void FileWriter::WriteLine(char c) { Write(c); Write('\n'); }
-void FileWriter::WriteLine(int v) { Write(v); Write('\n'); }
-void FileWriter::WriteLine(double v) { Write(v); Write('\n'); }
+void FileWriter::WriteLine()
+{
+    Write('\n');
+}
+void FileWriter::WriteLine(const String& s)
+{
+    Write(s);
+    Write('\n');
+}
+void FileWriter::WriteLine(const char* s)
+{
+    Write(s);
+    Write('\n');
+}
+void FileWriter::WriteLine(char c)
+{
+    Write(c);
+    Write('\n');
+}
+void FileWriter::WriteLine(int v)
+{
+    Write(v);
+    Write('\n');
+}
+void FileWriter::WriteLine(double v)
+{
+    Write(v);
+    Write('\n');
+}
 
-void FileWriter::WriteWord(const String& s) { Write(s); Write(' '); }
-void FileWriter::WriteWord(const char* s) { Write(s); Write(' '); }
-void FileWriter::WriteWord(char c) { Write(c); Write(' '); }
-void FileWriter::WriteWord(int v) { Write(v); Write(' '); }
-void FileWriter::WriteWord(double v) { Write(v); Write(' '); }
+void FileWriter::WriteWord(const String& s)
+{
+    Write(s);
+    Write(' ');
+}
+void FileWriter::WriteWord(const char* s)
+{
+    Write(s);
+    Write(' ');
+}
+void FileWriter::WriteWord(char c)
+{
+    Write(c);
+    Write(' ');
+}
+void FileWriter::WriteWord(int v)
+{
+    Write(v);
+    Write(' ');
+}
+void FileWriter::WriteWord(double v)
+{
+    Write(v);
+    Write(' ');
+}
 
-void FileWriter::WriteWith(const String& s, char sep) { Write(s); Write(sep); }
-void FileWriter::WriteWith(const char* s, char sep) { Write(s); Write(sep); }
-void FileWriter::WriteWith(char c, char sep) { Write(c); Write(sep); }
-void FileWriter::WriteWith(int v, char sep) { Write(v); Write(sep); }
-void FileWriter::WriteWith(double v, char sep) { Write(v); Write(sep); }
+void FileWriter::WriteWith(const String& s, char sep)
+{
+    Write(s);
+    Write(sep);
+}
+void FileWriter::WriteWith(const char* s, char sep)
+{
+    Write(s);
+    Write(sep);
+}
+void FileWriter::WriteWith(char c, char sep)
+{
+    Write(c);
+    Write(sep);
+}
+void FileWriter::WriteWith(int v, char sep)
+{
+    Write(v);
+    Write(sep);
+}
+void FileWriter::WriteWith(double v, char sep)
+{
+    Write(v);
+    Write(sep);
+}
 
-void FileWriter::WriteByte(char c) { Put(&c, 1); }
-void FileWriter::WriteBytes(const char* data, int n) { Put(data, n); }
+void FileWriter::WriteByte(char c)
+{
+    Put(&c, 1);
+}
+void FileWriter::WriteBytes(const char* data, int n)
+{
+    Put(data, n);
+}
 
 void FileWriter::WriteByte(unsigned char c)
 {
@@ -226,7 +308,10 @@ void FileWriter::WriteBytes(const unsigned char* data, int n)
     Put(reinterpret_cast<const char*>(data), n);
 }
 
-void FileWriter::WriteBE(short v) { PutBE(static_cast<unsigned short>(v), 2); }
+void FileWriter::WriteBE(short v)
+{
+    PutBE(static_cast<unsigned short>(v), 2);
+}
 
 void FileWriter::WriteBE(const short* values, int n)
 {
@@ -234,7 +319,10 @@ void FileWriter::WriteBE(const short* values, int n)
         WriteBE(values[i]);
 }
 
-void FileWriter::WriteBE(unsigned short v) { PutBE(v, 2); }
+void FileWriter::WriteBE(unsigned short v)
+{
+    PutBE(v, 2);
+}
 
 void FileWriter::WriteBE(const unsigned short* values, int n)
 {
@@ -242,7 +330,10 @@ void FileWriter::WriteBE(const unsigned short* values, int n)
         WriteBE(values[i]);
 }
 
-void FileWriter::WriteBE(int v) { PutBE(static_cast<unsigned int>(v), 4); }
+void FileWriter::WriteBE(int v)
+{
+    PutBE(static_cast<unsigned int>(v), 4);
+}
 
 void FileWriter::WriteBE(const int* values, int n)
 {
@@ -250,7 +341,10 @@ void FileWriter::WriteBE(const int* values, int n)
         WriteBE(values[i]);
 }
 
-void FileWriter::WriteBE(unsigned int v) { PutBE(v, 4); }
+void FileWriter::WriteBE(unsigned int v)
+{
+    PutBE(v, 4);
+}
 
 void FileWriter::WriteBE(const unsigned int* values, int n)
 {
@@ -332,10 +426,30 @@ void FileWriter::WriteJustified(double v, int width, bool right)
     PutJustified(text.get(), TextLength(text.get()), width, right);
 }
 
-FileWriter& FileWriter::operator<<(const String& s) { Write(s); return *this; }
-FileWriter& FileWriter::operator<<(const char* s) { Write(s); return *this; }
-FileWriter& FileWriter::operator<<(char c) { Write(c); return *this; }
-FileWriter& FileWriter::operator<<(int v) { Write(v); return *this; }
-FileWriter& FileWriter::operator<<(double v) { Write(v); return *this; }
+FileWriter& FileWriter::operator<<(const String& s)
+{
+    Write(s);
+    return *this;
+}
+FileWriter& FileWriter::operator<<(const char* s)
+{
+    Write(s);
+    return *this;
+}
+FileWriter& FileWriter::operator<<(char c)
+{
+    Write(c);
+    return *this;
+}
+FileWriter& FileWriter::operator<<(int v)
+{
+    Write(v);
+    return *this;
+}
+FileWriter& FileWriter::operator<<(double v)
+{
+    Write(v);
+    return *this;
+}
 
 }  // namespace Duskmar

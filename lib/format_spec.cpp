@@ -13,17 +13,20 @@ namespace {
 const char* const kInvalidParameter = "ERROR: String parameter is invalid";
 const char* const kCannotAllocate = "ERROR: String can not be allocated.";
 
-bool IsDigit(char c) {
+bool IsDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
 // Reads the digits at p (none gives 0, too many stop growing) and leaves p
 // after them.
-int ReadNumber(const char*& p) {
+int ReadNumber(const char*& p)
+{
     int value = 0;
     for (; IsDigit(*p); ++p) {
         const int digit = *p - '0';
-        if (value <= (INT_MAX - digit) / 10) value = value * 10 + digit;
+        if (value <= (INT_MAX - digit) / 10)
+            value = value * 10 + digit;
     }
     return value;
 }
@@ -32,15 +35,21 @@ int ReadNumber(const char*& p) {
 // the string that receives the field.
 class Field {
 public:
-    Field(long long size, char fill) {
-        if (size >= INT_MAX) throw kCannotAllocate;
+    Field(long long size, char fill)
+    {
+        if (size >= INT_MAX)
+            throw kCannotAllocate;
         chars.reset(new (std::nothrow) char[size + 1]);
-        if (!chars) throw kCannotAllocate;
+        if (!chars)
+            throw kCannotAllocate;
         length = static_cast<int>(size);
         std::memset(chars.get(), fill ? fill : ' ', static_cast<size_t>(length));
         chars[length] = '\0';
     }
-    void Put(int at, const char* text, int n) { std::memcpy(chars.get() + at, text, static_cast<size_t>(n)); }
+    void Put(int at, const char* text, int n)
+    {
+        std::memcpy(chars.get() + at, text, static_cast<size_t>(n));
+    }
     void Put(int at, char c) { chars[at] = c; }
     const char* text() const { return chars.get(); }
     int size() const { return length; }
@@ -50,7 +59,8 @@ private:
     int length;
 };
 
-int Larger(int a, int b) {
+int Larger(int a, int b)
+{
     return a > b ? a : b;
 }
 
@@ -64,7 +74,8 @@ struct NumberText {
     bool hasPoint;
 };
 
-NumberText SplitNumber(const char* digits, int precision) {
+NumberText SplitNumber(const char* digits, int precision)
+{
     NumberText number{};
     const char* point = std::strchr(digits, '.');
     const int total = static_cast<int>(std::strlen(digits));
@@ -73,7 +84,8 @@ NumberText SplitNumber(const char* digits, int precision) {
     int keep = total;
     if (point && !std::strchr(digits, 'e') && precision > 0) {
         const int fraction = total - number.integerLength - 1;
-        if (fraction > precision) keep = number.integerLength + 1 + precision;
+        if (fraction > precision)
+            keep = number.integerLength + 1 + precision;
     }
     std::memcpy(number.chars, digits, static_cast<size_t>(keep));
     number.chars[keep] = '\0';
@@ -81,24 +93,31 @@ NumberText SplitNumber(const char* digits, int precision) {
     return number;
 }
 
-int NumberStart(const FormatSpec& spec, int fieldLength, const NumberText& number) {
-    if (spec.align > 0) return Larger(spec.align - number.integerLength, 0);
-    if (spec.align == -1) return fieldLength - number.length;
-    if (spec.align == -2) return (fieldLength + 1 - number.length) / 2;
+int NumberStart(const FormatSpec& spec, int fieldLength, const NumberText& number)
+{
+    if (spec.align > 0)
+        return Larger(spec.align - number.integerLength, 0);
+    if (spec.align == -1)
+        return fieldLength - number.length;
+    if (spec.align == -2)
+        return (fieldLength + 1 - number.length) / 2;
     return 0;
 }
 
 // Steps 4 to 7 of a number field, shared by the double and int forms.
-Field NumberField(const FormatSpec& spec, int width, char signChar, const NumberText& number) {
+Field NumberField(const FormatSpec& spec, int width, char signChar, const NumberText& number)
+{
     const int needed = number.length + (signChar ? 1 : 0);
     int fieldLength = Larger(needed, width);
     int start = NumberStart(spec, fieldLength, number);
-    if (signChar && start == 0) start = 1;
+    if (signChar && start == 0)
+        start = 1;
     // A column placement past the field's end widens the field instead of
     // writing beyond it.
     fieldLength = Larger(fieldLength, start + number.length);
     Field field(fieldLength, spec.fill);
-    if (signChar) field.Put(spec.fill ? 0 : start - 1, signChar);
+    if (signChar)
+        field.Put(spec.fill ? 0 : start - 1, signChar);
     field.Put(start, number.chars, number.length);
     if (spec.fill && !number.hasPoint && start + number.length < fieldLength) {
         field.Put(start + number.length, '.');
@@ -106,7 +125,8 @@ Field NumberField(const FormatSpec& spec, int width, char signChar, const Number
     return field;
 }
 
-Field DoubleField(double value, int width, const FormatSpec& spec) {
+Field DoubleField(double value, int width, const FormatSpec& spec)
+{
     if (spec.precision != 0 && spec.round) {
         const double half = 0.5 * std::pow(10.0, -spec.precision);
         value = value >= 0 ? value + half : value - half;
@@ -118,140 +138,164 @@ Field DoubleField(double value, int width, const FormatSpec& spec) {
     return NumberField(spec, width, signChar, number);
 }
 
-Field IntField(int value, int width, const FormatSpec& spec) {
+Field IntField(int value, int width, const FormatSpec& spec)
+{
     std::unique_ptr<char[]> text(IntToText(value));
     const bool negative = text[0] == '-';
     const char signChar = negative ? '-' : spec.sign;
     NumberText number = SplitNumber(text.get() + (negative ? 1 : 0), 0);
     FormatSpec placement = spec;
-    if (placement.align > 0) placement.align = 0;
+    if (placement.align > 0)
+        placement.align = 0;
     return NumberField(placement, width, signChar, number);
 }
 
-Field CharField(char c, int width, const FormatSpec& spec) {
+Field CharField(char c, int width, const FormatSpec& spec)
+{
     Field field(Larger(width, 1), spec.fill);
     int at = 0;
-    if (spec.align == -1) at = field.size() - 1;
-    if (spec.align == -2) at = field.size() / 2;
-    if (c) field.Put(at, c);
+    if (spec.align == -1)
+        at = field.size() - 1;
+    if (spec.align == -2)
+        at = field.size() / 2;
+    if (c)
+        field.Put(at, c);
     return field;
 }
 
-Field TextField(const char* text, int n, int width, const FormatSpec& spec) {
+Field TextField(const char* text, int n, int width, const FormatSpec& spec)
+{
     Field field(Larger(width, n), spec.fill);
     int at = 0;
-    if (spec.align == -1) at = field.size() - n;
-    if (spec.align == -2) at = (field.size() + 1 - n) / 2;
+    if (spec.align == -1)
+        at = field.size() - n;
+    if (spec.align == -2)
+        at = (field.size() + 1 - n) / 2;
     field.Put(at, text, n);
     return field;
 }
 
-int CheckedWidth(int width) {
-    if (width < 0) throw kInvalidParameter;
+int CheckedWidth(int width)
+{
+    if (width < 0)
+        throw kInvalidParameter;
     return width;
 }
 
 }  // namespace
 
-FormatSpec::FormatSpec(const char* spec) : align(0), precision(0), sign(0), fill(0), round(false) {
+FormatSpec::FormatSpec(const char* spec) : align(0), precision(0), sign(0), fill(0), round(false)
+{
     const char* p = spec ? spec : "";
     while (*p) {
         const char letter = *p++;
         switch (letter) {
-        case 'A':
-            align = ReadNumber(p);
-            break;
+        case 'A': align = ReadNumber(p); break;
         case 'F':
-            if (!*p) return;
+            if (!*p)
+                return;
             fill = *p++;
             break;
         case 'J':
-            if (!*p) return;
-            if (*p == 'R') align = -1;
-            if (*p == 'C') align = -2;
+            if (!*p)
+                return;
+            if (*p == 'R')
+                align = -1;
+            if (*p == 'C')
+                align = -2;
             ++p;
             break;
-        case 'P':
-            precision = ReadNumber(p);
-            break;
-        case 'R':
-            round = true;
-            break;
-        case 'S':
-            sign = '+';
-            break;
-        default:
-            break;
+        case 'P': precision = ReadNumber(p); break;
+        case 'R': round = true; break;
+        case 'S': sign = '+'; break;
+        default: break;
         }
     }
 }
 
-void String::PutField(const char* field, int n, bool append) {
+void String::PutField(const char* field, int n, bool append)
+{
     if (append) {
         AppendText(field, n, 0);
         return;
     }
-    if (capacity <= n) delete[] Replace(Doubled(n), 0);
+    if (capacity <= n)
+        delete[] Replace(Doubled(n), 0);
     std::memcpy(data, field, static_cast<size_t>(n));
     length = n;
     data[length] = '\0';
 }
 
-void String::AssignFormatted(double value, int width, const char* spec) {
+void String::AssignFormatted(double value, int width, const char* spec)
+{
     const Field field = DoubleField(value, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), false);
 }
 
-void String::AssignFormatted(int value, int width, const char* spec) {
+void String::AssignFormatted(int value, int width, const char* spec)
+{
     const Field field = IntField(value, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), false);
 }
 
-void String::AssignFormatted(char c, int width, const char* spec) {
+void String::AssignFormatted(char c, int width, const char* spec)
+{
     const Field field = CharField(c, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), false);
 }
 
-void String::AssignFormatted(const char* s, int width, const char* spec) {
+void String::AssignFormatted(const char* s, int width, const char* spec)
+{
     const char* text = s ? s : "";
-    const Field field = TextField(text, static_cast<int>(std::strlen(text)), CheckedWidth(width), FormatSpec(spec));
+    const Field field =
+        TextField(text, static_cast<int>(std::strlen(text)), CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), false);
 }
 
-void String::AssignFormatted(const String& s, int width, const char* spec) {
+void String::AssignFormatted(const String& s, int width, const char* spec)
+{
     const Field field = TextField(s.data, s.length, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), false);
 }
 
-void String::AppendFormatted(double value, int width, const char* spec) {
+void String::AppendFormatted(double value, int width, const char* spec)
+{
     const Field field = DoubleField(value, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), true);
 }
 
-void String::AppendFormatted(int value, int width, const char* spec) {
+void String::AppendFormatted(int value, int width, const char* spec)
+{
     const Field field = IntField(value, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), true);
 }
 
-void String::AppendFormatted(char c, int width, const char* spec) {
+void String::AppendFormatted(char c, int width, const char* spec)
+{
     const Field field = CharField(c, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), true);
 }
 
-void String::AppendFormatted(const char* s, int width, const char* spec) {
+void String::AppendFormatted(const char* s, int width, const char* spec)
+{
     const char* text = s ? s : "";
-    const Field field = TextField(text, static_cast<int>(std::strlen(text)), CheckedWidth(width), FormatSpec(spec));
+    const Field field =
+        TextField(text, static_cast<int>(std::strlen(text)), CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), true);
 }
 
-void String::AppendFormatted(const String& s, int width, const char* spec) {
+void String::AppendFormatted(const String& s, int width, const char* spec)
+{
     const Field field = TextField(s.data, s.length, CheckedWidth(width), FormatSpec(spec));
     PutField(field.text(), field.size(), true);
 }
 
-void String::PadTo(int width, bool left) {
-    if (length >= width) return;
-    if (width >= INT_MAX) throw kCannotAllocate;
+void String::PadTo(int width, bool left)
+{
+    if (length >= width)
+        return;
+    if (width >= INT_MAX)
+        throw kCannotAllocate;
     const int blanks = width - length;
     if (left) {
         char* array = Allocate(Larger(capacity, width + 1));
@@ -261,7 +305,8 @@ void String::PadTo(int width, bool left) {
         data = array;
         capacity = Larger(capacity, width + 1);
     } else {
-        if (capacity < width + 1) delete[] Replace(static_cast<long long>(width) + 1, length);
+        if (capacity < width + 1)
+            delete[] Replace(static_cast<long long>(width) + 1, length);
         std::memset(data + length, ' ', static_cast<size_t>(blanks));
         data[width] = '\0';
     }

@@ -10,46 +10,56 @@ namespace {
 
 const char* const kCannotAllocate = "ERROR: String can not be allocated.";
 
-bool IsWhite(char c) {
+bool IsWhite(char c)
+{
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 }  // namespace
 
-StringCursor::StringCursor() : owned(nullptr), text(nullptr), pos(nullptr) {}
+StringCursor::StringCursor() : owned(nullptr), text(nullptr), pos(nullptr) { }
 
-StringCursor::StringCursor(String& text) : owned(nullptr), text(&text), pos(text.data) {}
+StringCursor::StringCursor(String& text) : owned(nullptr), text(&text), pos(text.data) { }
 
-StringCursor::StringCursor(const char* s) : owned(nullptr), text(nullptr), pos(nullptr) {
+StringCursor::StringCursor(const char* s) : owned(nullptr), text(nullptr), pos(nullptr)
+{
     owned = new (std::nothrow) String(s);
-    if (!owned) throw kCannotAllocate;
+    if (!owned)
+        throw kCannotAllocate;
     text = owned;
     pos = owned->data;
 }
 
-StringCursor::~StringCursor() {
+StringCursor::~StringCursor()
+{
     delete owned;
 }
 
-void StringCursor::Attach(String& text) {
+void StringCursor::Attach(String& text)
+{
     this->text = &text;
     pos = text.data;
 }
 
-const char* StringCursor::Start() const {
+const char* StringCursor::Start() const
+{
     return text->data;
 }
 
-bool StringCursor::AtEnd() const {
+bool StringCursor::AtEnd() const
+{
     return *pos == '\0';
 }
 
-void StringCursor::SkipWhite() {
-    while (IsWhite(*pos)) ++pos;
+void StringCursor::SkipWhite()
+{
+    while (IsWhite(*pos))
+        ++pos;
 }
 
 // The piece [pos, end) becomes the text of out; the cursor then goes to next.
-void StringCursor::TakePiece(String& out, const char* end, const char* next) {
+void StringCursor::TakePiece(String& out, const char* end, const char* next)
+{
     const char* piece = pos;
     pos = next;
     out.AssignGrowing(piece, static_cast<int>(end - piece), 0);
@@ -57,8 +67,10 @@ void StringCursor::TakePiece(String& out, const char* end, const char* next) {
 
 // ---- moving -------------------------------------------------------------------
 
-bool StringCursor::Back(int n) {
-    if (n < 0) return false;
+bool StringCursor::Back(int n)
+{
+    if (n < 0)
+        return false;
     if (pos - Start() < n) {
         pos = Start();
         return false;
@@ -67,8 +79,10 @@ bool StringCursor::Back(int n) {
     return true;
 }
 
-bool StringCursor::Forward(int n) {
-    if (n < 0) return false;
+bool StringCursor::Forward(int n)
+{
+    if (n < 0)
+        return false;
     const long long left = static_cast<long long>(std::strlen(pos));
     if (n >= left) {
         pos += left;
@@ -78,69 +92,92 @@ bool StringCursor::Forward(int n) {
     return true;
 }
 
-bool StringCursor::SetPosition(int i) {
-    if (i < 0 || i >= text->length) return false;
+bool StringCursor::SetPosition(int i)
+{
+    if (i < 0 || i >= text->length)
+        return false;
     pos = Start() + i;
     return true;
 }
 
-bool StringCursor::SkipTo(char c) {
-    if (AtEnd()) return false;
-    while (*pos && *pos != c) ++pos;
+bool StringCursor::SkipTo(char c)
+{
+    if (AtEnd())
+        return false;
+    while (*pos && *pos != c)
+        ++pos;
     return *pos != '\0';
 }
 
-bool StringCursor::SkipPast(char c, int n) {
+bool StringCursor::SkipPast(char c, int n)
+{
     for (int i = 0; i < n; ++i) {
-        if (!SkipTo(c)) return false;
+        if (!SkipTo(c))
+            return false;
         ++pos;
     }
     return true;
 }
 
-bool StringCursor::SkipLines(int n) {
+bool StringCursor::SkipLines(int n)
+{
     return SkipPast('\n', n);
 }
 
-bool StringCursor::SkipWords(int n) {
+bool StringCursor::SkipWords(int n)
+{
     for (int i = 0; i < n; ++i) {
-        if (AtEnd()) return false;
+        if (AtEnd())
+            return false;
         SkipWhite();
-        if (AtEnd()) return false;
-        while (*pos && !IsWhite(*pos)) ++pos;
+        if (AtEnd())
+            return false;
+        while (*pos && !IsWhite(*pos))
+            ++pos;
     }
     return true;
 }
 
-bool StringCursor::SkipSpaces() {
-    if (AtEnd()) return false;
+bool StringCursor::SkipSpaces()
+{
+    if (AtEnd())
+        return false;
     SkipWhite();
     return !AtEnd();
 }
 
-bool StringCursor::NextNonSpace(char& c) {
+bool StringCursor::NextNonSpace(char& c)
+{
     SkipWhite();
     c = *pos;
-    if (AtEnd()) return false;
+    if (AtEnd())
+        return false;
     ++pos;
     return true;
 }
 
-char StringCursor::GetChar() {
+char StringCursor::GetChar()
+{
     return AtEnd() ? '\0' : *pos++;
 }
 
-void StringCursor::BackWord() {
+void StringCursor::BackWord()
+{
     const char* start = Start();
-    if (pos > start) --pos;
-    while (pos > start && IsWhite(*pos)) --pos;
+    if (pos > start)
+        --pos;
+    while (pos > start && IsWhite(*pos))
+        --pos;
     if (!IsWhite(*pos)) {
-        while (pos > start && !IsWhite(pos[-1])) --pos;
+        while (pos > start && !IsWhite(pos[-1]))
+            --pos;
     }
-    if (pos == start && IsWhite(*start)) ++pos;
+    if (pos == start && IsWhite(*start))
+        ++pos;
 }
 
-void StringCursor::BackTo(char c) {
+void StringCursor::BackTo(char c)
+{
     const char* start = Start();
     const bool firstIsC = text->length > 0 && *start == c;
     if (pos - start <= 1) {
@@ -152,81 +189,100 @@ void StringCursor::BackTo(char c) {
             pos = p + 1;
             return;
         }
-        if (p == start) break;
+        if (p == start)
+            break;
     }
     pos = start;
 }
 
-bool StringCursor::FindFirst(char c) {
-    if (!c) return false;
+bool StringCursor::FindFirst(char c)
+{
+    if (!c)
+        return false;
     const char* found = std::strchr(Start(), c);
-    if (!found) return false;
+    if (!found)
+        return false;
     pos = found;
     return true;
 }
 
-bool StringCursor::Find(const char* s) {
-    if (!s || !*s) return false;
+bool StringCursor::Find(const char* s)
+{
+    if (!s || !*s)
+        return false;
     const char* found = std::strstr(Start(), s);
-    if (!found) return false;
+    if (!found)
+        return false;
     pos = found;
     return true;
 }
 
-bool StringCursor::Find(const String& s) {
+bool StringCursor::Find(const String& s)
+{
     return Find(s.data);
 }
 
-bool StringCursor::LookingAt(const char* s) const {
-    if (!s || !*s) return false;
+bool StringCursor::LookingAt(const char* s) const
+{
+    if (!s || !*s)
+        return false;
     return std::strncmp(pos, s, std::strlen(s)) == 0;
 }
 
-bool StringCursor::LookingAt(const String& s) const {
+bool StringCursor::LookingAt(const String& s) const
+{
     return LookingAt(s.data);
 }
 
 // ---- reading pieces ------------------------------------------------------------
 
-bool StringCursor::GetWord(String& out) {
+bool StringCursor::GetWord(String& out)
+{
     SkipWhite();
     if (AtEnd()) {
         out.Clear();
         return false;
     }
     const char* end = pos;
-    while (*end && !IsWhite(*end)) ++end;
+    while (*end && !IsWhite(*end))
+        ++end;
     TakePiece(out, end, *end ? end + 1 : end);
     return true;
 }
 
-bool StringCursor::GetLine(String& out) {
+bool StringCursor::GetLine(String& out)
+{
     return GetUntil(out, '\n');
 }
 
-bool StringCursor::GetUntil(String& out, char c) {
+bool StringCursor::GetUntil(String& out, char c)
+{
     if (AtEnd()) {
         out.Clear();
         return false;
     }
     const char* end = pos;
-    while (*end && *end != c) ++end;
+    while (*end && *end != c)
+        ++end;
     TakePiece(out, end, *end ? end + 1 : end);
     return true;
 }
 
-bool StringCursor::Get(String& out, int n) {
+bool StringCursor::Get(String& out, int n)
+{
     if (AtEnd()) {
         out.Clear();
         return false;
     }
     const char* end = pos;
-    for (int i = 0; i < n && *end; ++i) ++end;
+    for (int i = 0; i < n && *end; ++i)
+        ++end;
     TakePiece(out, end, end);
     return true;
 }
 
-bool StringCursor::GetRest(String& out) {
+bool StringCursor::GetRest(String& out)
+{
     if (AtEnd()) {
         out.Clear();
         return false;
@@ -236,30 +292,36 @@ bool StringCursor::GetRest(String& out) {
     return true;
 }
 
-void StringCursor::GetBefore(String& out) const {
+void StringCursor::GetBefore(String& out) const
+{
     const char* start = Start();
     out.AssignGrowing(start, static_cast<int>(pos - start), 0);
 }
 
-bool StringCursor::GetWrapped(String& out, int width) {
+bool StringCursor::GetWrapped(String& out, int width)
+{
     if (AtEnd()) {
         out.Clear();
         return false;
     }
-    if (width < 1) width = 1;
+    if (width < 1)
+        width = 1;
     int size = 0;
     if (*pos == '\n') {
         size = 1;
     } else {
         for (int k = 1; k <= width && size == 0; ++k) {
-            if (pos[k] == '\0') size = k;
-            else if (pos[k] == '\n') size = k + 1;
+            if (pos[k] == '\0')
+                size = k;
+            else if (pos[k] == '\n')
+                size = k + 1;
         }
     }
     if (size == 0) {
         if (IsWhite(pos[width])) {
             size = width;
-            while (IsWhite(pos[size])) ++size;
+            while (IsWhite(pos[size]))
+                ++size;
         } else {
             size = width;
             for (int k = width - 1; k >= 1; --k) {
@@ -274,16 +336,19 @@ bool StringCursor::GetWrapped(String& out, int width) {
     return true;
 }
 
-std::string StringCursor::RestAsStdString() {
+std::string StringCursor::RestAsStdString()
+{
     std::string rest(pos);
     pos += rest.size();
     return rest;
 }
 
-std::string StringCursor::NextWordAsStdString() {
+std::string StringCursor::NextWordAsStdString()
+{
     SkipWhite();
     const char* end = pos;
-    while (*end && !IsWhite(*end)) ++end;
+    while (*end && !IsWhite(*end))
+        ++end;
     std::string word(pos, end);
     pos = *end ? end + 1 : end;
     return word;

@@ -20,11 +20,11 @@ class FormatSpec {
 public:
     explicit FormatSpec(const char* spec);
 
-    int align;      // 0 left, -1 right, -2 centred, n > 0 column of the integer part's end
+    int align;  // 0 left, -1 right, -2 centred, n > 0 column of the integer part's end
     int precision;  // most fraction digits of a double; 0 means no limit
-    char sign;      // '+' when a plus sign is asked for, else 0
-    char fill;      // fill char; 0 means the blank
-    bool round;     // round a double to precision before cutting it
+    char sign;  // '+' when a plus sign is asked for, else 0
+    char fill;  // fill char; 0 means the blank
+    bool round;  // round a double to precision before cutting it
 };
 
 // The growable NUL-terminated byte string that every text of the programs

@@ -2,27 +2,32 @@
 
 namespace Duskmar {
 
-FastaReader::FastaReader() : pendingHeader(false), finished(true) {}
+FastaReader::FastaReader() : pendingHeader(false), finished(true) { }
 
-bool FastaReader::Open(const String& path) {
+bool FastaReader::Open(const String& path)
+{
     pendingName.Clear();
     pendingHeader = false;
     finished = !reader.Open(path);
     return !finished;
 }
 
-void FastaReader::Close() {
+void FastaReader::Close()
+{
     reader.stream.close();
     finished = true;
 }
 
-bool FastaReader::Next(String& name, String& sequence) {
-    if (finished) return false;
+bool FastaReader::Next(String& name, String& sequence)
+{
+    if (finished)
+        return false;
     // Text before the first header is gathered in the same call as the
     // first record, so it starts that record's sequence.
     sequence.Clear();
     bool open = pendingHeader;
-    if (open) name = pendingName;
+    if (open)
+        name = pendingName;
     while (reader.ReadNonBlankLine(line)) {
         if (!LineIsHeader()) {
             sequence.Append(line);
@@ -40,13 +45,15 @@ bool FastaReader::Next(String& name, String& sequence) {
     return open;
 }
 
-bool FastaReader::LineIsHeader() {
+bool FastaReader::LineIsHeader()
+{
     StringCursor cursor(line);
     char c;
     return cursor.NextNonSpace(c) && c == '>';
 }
 
-String FastaReader::HeaderName() {
+String FastaReader::HeaderName()
+{
     StringCursor cursor(line);
     cursor.SkipTo('>');
     cursor.Forward(1);

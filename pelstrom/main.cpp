@@ -18,19 +18,18 @@ using Duskmar::SyntheticTraceWriter;
 
 namespace {
 
-const char* const kUsage =
-    "\n"
-    "Usage:\n"
-    "pelstrom [filename] [arguments]\n"
-    "\n"
-    "  [filename]  is the file containing sequences in FASTA format.\n"
-    "  [arguments] can be one or more of the following:\n"
-    "     -q [number]  to set the quality value for the phd file\n"
-    "     -r [string]  write a reference phd file; [string] is optional\n"
-    "     -abi         write the chromat file in ABI format.\n"
-    "\n"
-    "pelstrom -h (or --help)     print this help message\n"
-    "pelstrom -v (or --version)  print the version\n";
+const char* const kUsage = "\n"
+                           "Usage:\n"
+                           "pelstrom [filename] [arguments]\n"
+                           "\n"
+                           "  [filename]  is the file containing sequences in FASTA format.\n"
+                           "  [arguments] can be one or more of the following:\n"
+                           "     -q [number]  to set the quality value for the phd file\n"
+                           "     -r [string]  write a reference phd file; [string] is optional\n"
+                           "     -abi         write the chromat file in ABI format.\n"
+                           "\n"
+                           "pelstrom -h (or --help)     print this help message\n"
+                           "pelstrom -v (or --version)  print the version\n";
 
 const int kMaxQuality = 59;
 
@@ -42,46 +41,60 @@ struct Settings {
     bool abi = false;
 };
 
-bool Is(const String& word, const char* text) { return std::strcmp(word.data, text) == 0; }
+bool Is(const String& word, const char* text)
+{
+    return std::strcmp(word.data, text) == 0;
+}
 
 // An error message goes to standard error with a line end after it.
-bool Fail(const String& message) {
+bool Fail(const String& message)
+{
     std::cerr << message << '\n';
     return false;
 }
 
 // The options are read as the words of all arguments after the file name,
 // so an argument holding blanks counts as several words.
-std::vector<String> OptionWords(const std::vector<String>& args) {
+std::vector<String> OptionWords(const std::vector<String>& args)
+{
     String joined;
-    for (size_t i = 2; i < args.size(); ++i) joined.AppendWord(args[i]);
+    for (size_t i = 2; i < args.size(); ++i)
+        joined.AppendWord(args[i]);
     std::vector<String> words;
     StringCursor cursor(joined);
     String word;
-    while (cursor.GetWord(word)) words.push_back(word);
+    while (cursor.GetWord(word))
+        words.push_back(word);
     return words;
 }
 
-bool TakeQuality(const String& word, Settings& settings) {
-    if (!word.IsNumber()) return Fail("\nERROR: invalid quality value " + word + "\n");
+bool TakeQuality(const String& word, Settings& settings)
+{
+    if (!word.IsNumber())
+        return Fail("\nERROR: invalid quality value " + word + "\n");
     const long value = std::strtol(word.data, nullptr, 10);
-    if (value < 0 || value > kMaxQuality) return Fail("\nERROR: quality value must be from 0 to 59.\n");
+    if (value < 0 || value > kMaxQuality)
+        return Fail("\nERROR: quality value must be from 0 to 59.\n");
     settings.quality = word;
     return true;
 }
 
-bool ParseOptions(const std::vector<String>& args, Settings& settings) {
+bool ParseOptions(const std::vector<String>& args, Settings& settings)
+{
     const std::vector<String> words = OptionWords(args);
     const String none;
     for (size_t i = 0; i < words.size(); ++i) {
         const String& word = words[i];
         const bool hasNext = i + 1 < words.size();
         if (Is(word, "-q")) {
-            if (!TakeQuality(hasNext ? words[++i] : none, settings)) return false;
+            if (!TakeQuality(hasNext ? words[++i] : none, settings))
+                return false;
         } else if (Is(word, "-r")) {
             settings.reference = true;
-            if (hasNext && !words[i + 1].StartsWith('-')) settings.refSuffix = words[++i];
-            if (!settings.refSuffix.HasText()) settings.refSuffix = ".REF";
+            if (hasNext && !words[i + 1].StartsWith('-'))
+                settings.refSuffix = words[++i];
+            if (!settings.refSuffix.HasText())
+                settings.refSuffix = ".REF";
         } else if (Is(word, "-abi")) {
             settings.abi = true;
         } else {
@@ -91,22 +104,29 @@ bool ParseOptions(const std::vector<String>& args, Settings& settings) {
     return true;
 }
 
-String VersionLine() { return String("\npelstrom Version 6.18 (") + __DATE__ + " " + __TIME__ + ")\n"; }
+String VersionLine()
+{
+    return String("\npelstrom Version 6.18 (") + __DATE__ + " " + __TIME__ + ")\n";
+}
 
 // Writes the records; false when any of them was not written whole.
-bool WriteRecords(FastaReader& fasta, const Settings& settings) {
-    SyntheticTraceWriter writer(settings.quality, settings.refSuffix, settings.reference, settings.abi);
+bool WriteRecords(FastaReader& fasta, const Settings& settings)
+{
+    SyntheticTraceWriter writer(
+        settings.quality, settings.refSuffix, settings.reference, settings.abi);
     bool allWritten = true;
     String name;
     String sequence;
     while (fasta.Next(name, sequence)) {
         allWritten = writer.WriteSequence(name, sequence) && allWritten;
-        if (settings.reference) break;
+        if (settings.reference)
+            break;
     }
     return allWritten;
 }
 
-int Run(const std::vector<String>& args) {
+int Run(const std::vector<String>& args)
+{
     if (args.size() < 2) {
         std::cerr << kUsage << '\n';
         return 1;
@@ -122,7 +142,8 @@ int Run(const std::vector<String>& args) {
     }
     Settings settings;
     settings.fastaFile = first;
-    if (!ParseOptions(args, settings)) return 1;
+    if (!ParseOptions(args, settings))
+        return 1;
 
     FastaReader fasta;
     if (!fasta.Open(settings.fastaFile)) {
@@ -137,8 +158,10 @@ int Run(const std::vector<String>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<String> args;
-    for (int i = 0; i < argc; ++i) args.push_back(String(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(String(argv[i]));
     return Run(args);
 }

@@ -45,58 +45,70 @@ const long long kAmplitudes[5][4] = {
     {60000, 0, 0, 0}, {0, 60000, 0, 0}, {0, 0, 60000, 0}, {0, 0, 0, 60000}, {0, 0, 0, 0}};
 
 // Channel index of a base letter in the order A, C, G, T; -1 for the others.
-int ChannelOf(char base) {
+int ChannelOf(char base)
+{
     switch (base) {
-        case 'A': return 0;
-        case 'C': return 1;
-        case 'G': return 2;
-        case 'T': return 3;
-        default: return -1;
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return -1;
     }
 }
 
 // Sample i of one channel when base k's apex lies on sample 12 k. Peaks
 // are set, not added: two neighbouring peaks of a channel meet on their
 // outermost sample, which keeps the outermost value.
-unsigned short SampleAt(const String& bases, int channel, std::uint64_t i) {
+unsigned short SampleAt(const String& bases, int channel, std::uint64_t i)
+{
     const std::uint64_t n = static_cast<std::uint64_t>(bases.length);
     // Base k lies 6 samples before to 5 samples after i; only base k - 1
     // can reach i as well, with its last sample.
     const std::uint64_t k = (i + kHalfWidth) / kSpacing;
     const long long offset = static_cast<long long>(i) - static_cast<long long>(k * kSpacing);
-    if (k >= 1 && k <= n && ChannelOf(bases.data[k - 1]) == channel) return kPeak[offset + kHalfWidth];
+    if (k >= 1 && k <= n && ChannelOf(bases.data[k - 1]) == channel)
+        return kPeak[offset + kHalfWidth];
     if (offset == -kHalfWidth && k >= 2 && k - 1 <= n && ChannelOf(bases.data[k - 2]) == channel)
         return kPeak[2 * kHalfWidth];
     return 0;
 }
 
 // Only the letters of a record's text are bases, upper-cased.
-String BasesOf(const String& sequence) {
+String BasesOf(const String& sequence)
+{
     std::string bases;
     bases.reserve(static_cast<size_t>(sequence.length));
     for (int i = 0; i < sequence.length; ++i) {
         const int c = std::toupper(static_cast<unsigned char>(sequence.data[i]));
-        if (c >= 'A' && c <= 'Z') bases += static_cast<char>(c);
+        if (c >= 'A' && c <= 'Z')
+            bases += static_cast<char>(c);
     }
     return String(bases);
 }
 
 // A file name that would put a record's files outside the output directories.
-bool LeavesDirectory(const String& fileName) {
+bool LeavesDirectory(const String& fileName)
+{
     return fileName.Contains('/') || std::strcmp(fileName.data, ".") == 0 ||
-           std::strcmp(fileName.data, "..") == 0;
+        std::strcmp(fileName.data, "..") == 0;
 }
 
-bool FitsTraceFormat(std::uint64_t npoints, bool abi) {
-    if (abi) return kAbifHeaderSize + 6 * npoints <= kMaxField;
+bool FitsTraceFormat(std::uint64_t npoints, bool abi)
+{
+    if (abi)
+        return kAbifHeaderSize + 6 * npoints <= kMaxField;
     return npoints <= kMaxField;
 }
 
 // The sample on which base k's apex lies in the SCF trace, as the PHD and
 // POLY rows give it.
-long long PeakOf(int k) { return static_cast<long long>(kSpacing) * k; }
+long long PeakOf(int k)
+{
+    return static_cast<long long>(kSpacing) * k;
+}
 
-String CheckedDirectory(const String& project, const char* name, bool mustWrite) {
+String CheckedDirectory(const String& project, const char* name, bool mustWrite)
+{
     String path = project + name;
     try {
         Directory::Check(path.data, true, mustWrite);
@@ -106,24 +118,35 @@ String CheckedDirectory(const String& project, const char* name, bool mustWrite)
     return path;
 }
 
-void Report(const String& message) { std::cerr << message << '\n'; }
+void Report(const String& message)
+{
+    std::cerr << message << '\n';
+}
 
 }  // namespace
 
-SyntheticTraceWriter::SyntheticTraceWriter(const String& quality, const String& refSuffix, bool reference,
-                                           bool abi)
-    : writer(kWriterBufferSize), quality(quality), refSuffix(refSuffix), reference(reference), abi(abi) {
+SyntheticTraceWriter::SyntheticTraceWriter(
+    const String& quality, const String& refSuffix, bool reference, bool abi)
+    : writer(kWriterBufferSize),
+      quality(quality),
+      refSuffix(refSuffix),
+      reference(reference),
+      abi(abi)
+{
     String project = CurrentDirectory();
-    if (project.EndsWith(kEditDir)) project.Chop(static_cast<int>(sizeof kEditDir) - 1);
+    if (project.EndsWith(kEditDir))
+        project.Chop(static_cast<int>(sizeof kEditDir) - 1);
     chromatDir = CheckedDirectory(project, "chromat_dir/", true);
     phdDir = CheckedDirectory(project, "phd_dir/", true);
     polyDir = CheckedDirectory(project, "poly_dir/", false);
 }
 
-bool SyntheticTraceWriter::WriteSequence(const String& name, const String& sequence) {
+bool SyntheticTraceWriter::WriteSequence(const String& name, const String& sequence)
+{
     const String bases = BasesOf(sequence);
     String fileName = name;
-    if (reference) fileName.Append(refSuffix);
+    if (reference)
+        fileName.Append(refSuffix);
     if (LeavesDirectory(fileName)) {
         Report("\nERROR: invalid sequence name " + fileName);
         return false;
@@ -145,9 +168,12 @@ bool SyntheticTraceWriter::WriteSequence(const String& name, const String& seque
     return written;
 }
 
-bool SyntheticTraceWriter::WriteChromat(const String& path, const String& bases, std::uint64_t npoints) {
+bool SyntheticTraceWriter::WriteChromat(
+    const String& path, const String& bases, std::uint64_t npoints)
+{
     std::cout << "\nWriting chromat file " << path << '\n';
-    if (!Open(path)) return false;
+    if (!Open(path))
+        return false;
     if (abi)
         WriteAbif(bases, npoints);
     else
@@ -155,33 +181,36 @@ bool SyntheticTraceWriter::WriteChromat(const String& path, const String& bases,
     return Finish(path);
 }
 
-void SyntheticTraceWriter::WriteScf(const String& bases, std::uint64_t npoints) {
+void SyntheticTraceWriter::WriteScf(const String& bases, std::uint64_t npoints)
+{
     writer.Write(".scf");
     writer.WriteBE(static_cast<unsigned int>(npoints));
-    writer.WriteBE(kScfHeaderSize);                 // samples offset
-    writer.Fill('\0', 24);                          // bases, clips, bases offset, comments size and offset
+    writer.WriteBE(kScfHeaderSize);  // samples offset
+    writer.Fill('\0', 24);  // bases, clips, bases offset, comments size and offset
     writer.Write("2.00");
-    writer.WriteBE(static_cast<unsigned int>(2));   // sample size
-    writer.Fill('\0', 12 + 72);                     // code set, private size and offset, spare
+    writer.WriteBE(static_cast<unsigned int>(2));  // sample size
+    writer.Fill('\0', 12 + 72);  // code set, private size and offset, spare
     for (std::uint64_t i = 0; i < npoints; ++i)
-        for (int channel = 0; channel < 4; ++channel) writer.WriteBE(SampleAt(bases, channel, i));
+        for (int channel = 0; channel < 4; ++channel)
+            writer.WriteBE(SampleAt(bases, channel, i));
 }
 
-void SyntheticTraceWriter::WriteAbif(const String& bases, std::uint64_t npoints) {
+void SyntheticTraceWriter::WriteAbif(const String& bases, std::uint64_t npoints)
+{
     const unsigned int points = static_cast<unsigned int>(npoints);
     writer.Write("ABIF");
     writer.WriteBE(static_cast<unsigned short>(0));  // version
     // The root entry that points at the directory.
-    writer.Fill('\0', 4 + 4 + 2);                    // name, number, element type
+    writer.Fill('\0', 4 + 4 + 2);  // name, number, element type
     writer.WriteBE(kAbifEntrySize);
     writer.WriteBE(kAbifEntryCount);
-    writer.WriteBE(static_cast<unsigned int>(0));    // data size
+    writer.WriteBE(static_cast<unsigned int>(0));  // data size
     writer.WriteBE(kAbifDirectoryOffset);
-    writer.WriteBE(static_cast<unsigned int>(0));    // data handle
+    writer.WriteBE(static_cast<unsigned int>(0));  // data handle
     writer.Fill('\xFF', 94);
 
-    auto entry = [this](const char* tag, unsigned int number, unsigned short type, unsigned short size,
-                        unsigned int elements, unsigned int dataSize) {
+    auto entry = [this](const char* tag, unsigned int number, unsigned short type,
+                     unsigned short size, unsigned int elements, unsigned int dataSize) {
         writer.Write(tag);
         writer.WriteBE(number);
         writer.WriteBE(type);
@@ -204,13 +233,16 @@ void SyntheticTraceWriter::WriteAbif(const String& bases, std::uint64_t npoints)
     }
     // This layout puts each apex one sample before the SCF layout's.
     for (int channel = 0; channel < 4; ++channel)
-        for (std::uint64_t i = 0; i < npoints; ++i) writer.WriteBE(SampleAt(bases, channel, i + 1));
+        for (std::uint64_t i = 0; i < npoints; ++i)
+            writer.WriteBE(SampleAt(bases, channel, i + 1));
 }
 
-bool SyntheticTraceWriter::WritePhd(const String& path, const String& fileName, const String& chromatName,
-                                    const String& bases, std::uint64_t npoints) {
+bool SyntheticTraceWriter::WritePhd(const String& path, const String& fileName,
+    const String& chromatName, const String& bases, std::uint64_t npoints)
+{
     std::cout << "Writing " << path << '\n';
-    if (!Open(path)) return false;
+    if (!Open(path))
+        return false;
     PhdFormat::Header header;
     header.sequenceName = fileName.data;
     header.chromatFile = chromatName.data;
@@ -234,9 +266,12 @@ bool SyntheticTraceWriter::WritePhd(const String& path, const String& fileName, 
     return Finish(path);
 }
 
-bool SyntheticTraceWriter::WritePoly(const String& path, const String& fileName, const String& bases) {
+bool SyntheticTraceWriter::WritePoly(
+    const String& path, const String& fileName, const String& bases)
+{
     std::cout << "Writing " << path << '\n';
-    if (!Open(path)) return false;
+    if (!Open(path))
+        return false;
     std::string text;
     PolyFormat::AppendHeader(text, fileName.data);
     Put(text);
@@ -250,17 +285,21 @@ bool SyntheticTraceWriter::WritePoly(const String& path, const String& fileName,
     return Finish(path);
 }
 
-void SyntheticTraceWriter::Put(const std::string& text) {
+void SyntheticTraceWriter::Put(const std::string& text)
+{
     writer.WriteBytes(text.data(), static_cast<int>(text.size()));
 }
 
-bool SyntheticTraceWriter::Open(const String& path) {
-    if (writer.Open(path)) return true;
+bool SyntheticTraceWriter::Open(const String& path)
+{
+    if (writer.Open(path))
+        return true;
     Report("\nERROR: can not open file " + path);
     return false;
 }
 
-bool SyntheticTraceWriter::Finish(const String& path) {
+bool SyntheticTraceWriter::Finish(const String& path)
+{
     writer.Close();
     if (writer.stream.fail()) {
         Report("\nERROR: can not write file " + path);

@@ -30,7 +30,7 @@ public:
 private:
     bool WriteChromat(const String& path, const String& bases, std::uint64_t npoints);
     bool WritePhd(const String& path, const String& fileName, const String& chromatName,
-                  const String& bases, std::uint64_t npoints);
+        const String& bases, std::uint64_t npoints);
     bool WritePoly(const String& path, const String& fileName, const String& bases);
     void WriteScf(const String& bases, std::uint64_t npoints);
     void WriteAbif(const String& bases, std::uint64_t npoints);

@@ -30,7 +30,8 @@ std::string ToStd(const String& s)
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+        text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The calls at 0-based indexes 40 to 59 that are not N must carry a
@@ -73,10 +74,13 @@ void Generator::SetupDirectories()
     if (project.empty() || project[0] != '/') {
         project = current + project;
         // Started inside the assembly directory: the project is its parent.
-        if (!edit.empty() && edit[0] != '/' && project.size() > edit.size() && EndsWith(project, edit))
+        if (!edit.empty() && edit[0] != '/' && project.size() > edit.size() &&
+            EndsWith(project, edit))
             project.erase(project.size() - edit.size());
     }
-    auto below = [&project](const std::string& dir) { return !dir.empty() && dir[0] == '/' ? dir : project + dir; };
+    auto below = [&project](const std::string& dir) {
+        return !dir.empty() && dir[0] == '/' ? dir : project + dir;
+    };
     std::string chromat = below(options->chromatDir);
     std::string phd = below(options->phdDir);
     std::string poly = below(options->polyDir);
@@ -134,7 +138,8 @@ std::string Generator::OutputName(const std::string& listed) const
         name.erase(name.size() - 3);
     if (options->strip) {
         std::string::size_type dot = name.rfind('.');
-        if (dot != std::string::npos && std::string(" .abi .ab1 .scf ").find(name.substr(dot)) != std::string::npos)
+        if (dot != std::string::npos &&
+            std::string(" .abi .ab1 .scf ").find(name.substr(dot)) != std::string::npos)
             name.erase(dot);
     }
     return name;
@@ -177,10 +182,11 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     Duskmar::Vector<long> peakList;
     // The trace's own arrays for the test: a quality byte may be 0, where a
     // text would end.
-    bool usable = trace.GetBaseCalls(calls, qualities, peakList) && QualitiesUsable(trace.bases, trace.quality);
+    bool usable = trace.GetBaseCalls(calls, qualities, peakList) &&
+        QualitiesUsable(trace.bases, trace.quality);
     if (!usable) {
-        std::cout << "Warning: missing quality values in trace file " << tracePath.data << " - skipping."
-                  << std::endl;
+        std::cout << "Warning: missing quality values in trace file " << tracePath.data
+                  << " - skipping." << std::endl;
         return;
     }
 
@@ -217,13 +223,13 @@ void Generator::PhdText(const std::string& name, const TraceFile& trace, std::st
     text.reserve(64 + 16 * trace.bases.size() + 512);
     Duskmar::PhdFormat::AppendHeader(text, header);
     for (int i = 0; i < trace.baseCount; ++i)
-        Duskmar::PhdFormat::AppendRow(text, trace.bases[i], static_cast<signed char>(trace.quality[i]),
-                                      trace.peaks[i]);
+        Duskmar::PhdFormat::AppendRow(
+            text, trace.bases[i], static_cast<signed char>(trace.quality[i]), trace.peaks[i]);
     Duskmar::PhdFormat::AppendEnd(text, true);
 }
 
-void Generator::PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
-                         std::string& text) const
+void Generator::PolyText(const std::string& name, const TraceFile& trace,
+    const PeakAnalysis& analysis, std::string& text) const
 {
     text.clear();
     text.reserve(64 + 64 * trace.bases.size());
@@ -236,13 +242,14 @@ void Generator::PolyText(const std::string& name, const TraceFile& trace, const 
         long long amplitudes[4];
         for (int c = 0; c < 4; ++c)
             amplitudes[c] = analysis.amplitude[c][i];
-        Duskmar::PolyFormat::AppendRow(text, base, trace.peaks[i], called < 0 ? 0 : analysis.area[called][i],
-                                       second, analysis.secondPosition[i],
-                                       other < 0 ? 0 : analysis.area[other][i], amplitudes);
+        Duskmar::PolyFormat::AppendRow(text, base, trace.peaks[i],
+            called < 0 ? 0 : analysis.area[called][i], second, analysis.secondPosition[i],
+            other < 0 ? 0 : analysis.area[other][i], amplitudes);
     }
 }
 
-bool Generator::WriteFile(Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const
+bool Generator::WriteFile(
+    Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const
 {
     if (!writer.Open(path.c_str())) {
         std::cerr << "ERROR: can not write the file " << path << std::endl;

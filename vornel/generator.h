@@ -55,10 +55,11 @@ private:
     // Each replaces text with the whole file.
     void PhdText(const std::string& name, const TraceFile& trace, std::string& text) const;
     void PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
-                  std::string& text) const;
+        std::string& text) const;
     // Writes text to path, removing what it wrote when the file could not
     // be written whole; false after reporting the failure.
-    bool WriteFile(Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;
+    bool WriteFile(
+        Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;
 };
 
 }  // namespace Vornel

@@ -96,8 +96,8 @@ void GeneratorOptions::ReadRcLines(const std::string& path, std::vector<std::str
             continue;
         }
         std::string* target = key == "chromatdir" ? &chromatDir
-                              : key == "phddir"   ? &phdDir
-                              : key == "polydir"  ? &polyDir
+            : key == "phddir"                     ? &phdDir
+            : key == "polydir"                    ? &polyDir
                                                   : nullptr;
         if (!target)
             throw Duskmar::ParseError("invalid option: " + key, path, number);

@@ -66,7 +66,8 @@ void InstallSignalHandlers()
 {
     std::string headline = " A critical error has occurred.";
     headline.resize(68, ' ');
-    CriticalBanner() = "\n" + Rule(68) + "\n" + headline + "\n" + kReportLine + "\n" + Rule(68) + "\n\n";
+    CriticalBanner() =
+        "\n" + Rule(68) + "\n" + headline + "\n" + kReportLine + "\n" + Rule(68) + "\n\n";
     std::signal(SIGSEGV, OnCriticalSignal);
     std::signal(SIGBUS, OnCriticalSignal);
 }

@@ -29,7 +29,8 @@ int ChannelOf(char letter)
 void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uint32_t divisor)
 {
     const std::uint32_t whole = factor / divisor;
-    const auto part = static_cast<std::uint32_t>((std::uint64_t(factor % divisor) << 32) / divisor + 1);
+    const auto part =
+        static_cast<std::uint32_t>((std::uint64_t(factor % divisor) << 32) / divisor + 1);
     for (std::uint16_t& s : samples)
         s = static_cast<std::uint16_t>(s * whole + ((std::uint64_t(s) * part) >> 32));
 }
@@ -49,10 +50,14 @@ long long TruncateToInteger(double v)
 
 }  // namespace
 
-PeakAnalysis::PeakAnalysis(std::vector<std::uint16_t> channels[4], const std::string& calls,
-                           const std::vector<int>& peaks)
-    : mean(4, 0), samples(channels), bases(calls), peaks(peaks),
-      points(static_cast<int>(channels[0].size())), count(static_cast<int>(calls.size()))
+PeakAnalysis::PeakAnalysis(
+    std::vector<std::uint16_t> channels[4], const std::string& calls, const std::vector<int>& peaks)
+    : mean(4, 0),
+      samples(channels),
+      bases(calls),
+      peaks(peaks),
+      points(static_cast<int>(channels[0].size())),
+      count(static_cast<int>(calls.size()))
 {
     for (int c = 0; c < 4; ++c) {
         position[c].assign(count, 0);
@@ -96,7 +101,8 @@ void PeakAnalysis::Equalise(std::vector<std::uint16_t>& work)
     const int limit = std::min(points, kWorkSize);
     if (limit > 1498)
         for (int k = 1499; k < limit; ++k)
-            work[k] = static_cast<std::uint16_t>(samples[0][k] + samples[1][k] + samples[2][k] + samples[3][k]);
+            work[k] = static_cast<std::uint16_t>(
+                samples[0][k] + samples[1][k] + samples[2][k] + samples[3][k]);
 
     long long sum[4] = {0, 0, 0, 0};
     long long hits[4] = {0, 0, 0, 0};
@@ -127,7 +133,8 @@ void PeakAnalysis::Equalise(std::vector<std::uint16_t>& work)
         // The channel with the smallest mean keeps its samples exactly.
         if (mean[c] == 0 || mean[c] == smallest)
             continue;
-        Rescale(samples[c], static_cast<std::uint32_t>(smallest), static_cast<std::uint32_t>(mean[c]));
+        Rescale(
+            samples[c], static_cast<std::uint32_t>(smallest), static_cast<std::uint32_t>(mean[c]));
     }
 }
 
@@ -189,7 +196,8 @@ void PeakAnalysis::FindAreas(int c)
         while (base < count && position[c][base] <= last)
             heights += static_cast<unsigned int>(amplitude[c][base++]);
         heights &= 0xFFFF;
-        double factor = heights != 0 ? double(total) * mean[c] / heights / 16384 : mean[c] / 16384.0;
+        double factor =
+            heights != 0 ? double(total) * mean[c] / heights / 16384 : mean[c] / 16384.0;
         for (int b = first; b < base; ++b)
             area[c][b] = TruncateToInteger(amplitude[c][b] * factor);
     }
@@ -204,7 +212,8 @@ void PeakAnalysis::FindSecondBase(int i)
         return;
     int best = -1;
     for (int c = 0; c < 4; ++c)
-        if (c != called && amplitude[c][i] > 0 && (best < 0 || amplitude[c][i] > amplitude[best][i]))
+        if (c != called && amplitude[c][i] > 0 &&
+            (best < 0 || amplitude[c][i] > amplitude[best][i]))
             best = c;
     if (best < 0)
         return;

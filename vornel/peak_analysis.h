@@ -15,7 +15,7 @@ public:
     // Samples per channel, all of equal length P; calls: the n called
     // bases; peaks: their n peak positions followed by P (each below P).
     PeakAnalysis(std::vector<std::uint16_t> channels[4], const std::string& calls,
-                 const std::vector<int>& peaks);
+        const std::vector<int>& peaks);
 
     // Runs every step. work is the run's sum array of at least kWorkSize
     // entries, kept between traces.

@@ -6,9 +6,7 @@
 
 namespace Vornel {
 
-TemporaryFile::TemporaryFile() : fd(-1)
-{
-}
+TemporaryFile::TemporaryFile() : fd(-1) { }
 
 TemporaryFile::~TemporaryFile()
 {

@@ -37,7 +37,7 @@ std::uint16_t BigEndian16(const unsigned char* p)
 std::uint32_t BigEndian32(const unsigned char* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
-           std::uint32_t(p[3]);
+        std::uint32_t(p[3]);
 }
 
 }  // namespace
@@ -53,7 +53,9 @@ struct TraceFile::AbifEntry {
 };
 
 TraceFile::TraceFile()
-    : pointCount(0), baseCount(0), temporaryName(Duskmar::Date().Format("temp%y%M%D%h%m%s")),
+    : pointCount(0),
+      baseCount(0),
+      temporaryName(Duskmar::Date().Format("temp%y%M%D%h%m%s")),
       fileSize(0)
 {
 }
@@ -82,7 +84,8 @@ void TraceFile::Reset()
 bool TraceFile::Read(String& name)
 {
     Reset();
-    std::string path = std::string(directory.data, directory.length) + std::string(name.data, name.length);
+    std::string path =
+        std::string(directory.data, directory.length) + std::string(name.data, name.length);
     std::string compressed;
     String gz(".gz");
     if (name.EndsWith(gz)) {
@@ -109,7 +112,8 @@ bool TraceFile::Read(String& name)
 // character of a trace name can change what is run.
 bool TraceFile::Decompress(const String& path, TemporaryFile& target)
 {
-    if (!IsRegularFile(path.data) || !target.Create(std::string(temporaryName.data, temporaryName.length)))
+    if (!IsRegularFile(path.data) ||
+        !target.Create(std::string(temporaryName.data, temporaryName.length)))
         return false;
 
     posix_spawn_file_actions_t actions;
@@ -238,8 +242,8 @@ bool TraceFile::ReadAbifEntry(std::int64_t at, AbifEntry& entry)
 
 // Where an entry's count elements of width bytes lie: in the entry itself
 // when its data takes at most four bytes, else at its data offset.
-bool TraceFile::ReadAbifData(std::int64_t base, const AbifEntry& entry, std::int64_t width,
-                             std::int64_t& offset)
+bool TraceFile::ReadAbifData(
+    std::int64_t base, const AbifEntry& entry, std::int64_t width, std::int64_t& offset)
 {
     std::int64_t bytes = std::int64_t(entry.count) * width;
     if (entry.size <= 4) {
@@ -250,7 +254,8 @@ bool TraceFile::ReadAbifData(std::int64_t base, const AbifEntry& entry, std::int
     return Holds(offset, bytes);
 }
 
-bool TraceFile::ReadAbifChannel(std::int64_t base, const AbifEntry& entry, std::vector<std::uint16_t>& out)
+bool TraceFile::ReadAbifChannel(
+    std::int64_t base, const AbifEntry& entry, std::vector<std::uint16_t>& out)
 {
     std::int64_t offset = base + entry.offset;
     std::int64_t bytes = std::int64_t(entry.count) * 2;
@@ -263,7 +268,8 @@ bool TraceFile::ReadAbifChannel(std::int64_t base, const AbifEntry& entry, std::
         return false;
     for (std::uint16_t& stored : out) {
         // Samples are signed; one below zero is no signal at all.
-        auto sample = static_cast<std::int16_t>(BigEndian16(reinterpret_cast<const unsigned char*>(&stored)));
+        auto sample =
+            static_cast<std::int16_t>(BigEndian16(reinterpret_cast<const unsigned char*>(&stored)));
         stored = sample < 0 ? 0 : static_cast<std::uint16_t>(sample);
     }
     return true;
@@ -298,7 +304,8 @@ bool TraceFile::ReadAbif(std::int64_t base)
             ploc = e;
         else if (is("SPAC", 2))
             spac = e;
-        else if (std::memcmp(e.name, "DATA", 4) == 0 && e.number >= 9 && e.number <= 12 && e.size > 4)
+        else if (std::memcmp(e.name, "DATA", 4) == 0 && e.number >= 9 && e.number <= 12 &&
+            e.size > 4)
             data[e.number - 9] = e;
     }
 
@@ -311,7 +318,8 @@ bool TraceFile::ReadAbif(std::int64_t base)
     for (int k = 0; k < 4; ++k) {
         int c = ChannelOf(letters[k]);
         // A repeated letter would leave one channel without samples.
-        if (c < 0 || used[c] || !data[k].found || data[k].count == 0 || data[k].count != data[0].count)
+        if (c < 0 || used[c] || !data[k].found || data[k].count == 0 ||
+            data[k].count != data[0].count)
             return false;
         used[c] = true;
     }
@@ -330,7 +338,7 @@ bool TraceFile::ReadAbif(std::int64_t base)
 }
 
 bool TraceFile::ReadAbifCalls(std::int64_t base, const AbifEntry& pbas, const AbifEntry& pcon,
-                              const AbifEntry& ploc, const AbifEntry& spac)
+    const AbifEntry& ploc, const AbifEntry& spac)
 {
     if (pcon.count != pbas.count || ploc.count != pbas.count || pbas.count > INT_MAX)
         return false;
@@ -390,7 +398,7 @@ bool TraceFile::ReadScf()
     pointCount = static_cast<int>(samples);
     baseCount = static_cast<int>(calls);
     return ReadScfSamples(samplesOffset, v3, width) && ReadScfBases(basesOffset, v3) &&
-           ReadScfCallMethod(commentsOffset);
+        ReadScfCallMethod(commentsOffset);
 }
 
 bool TraceFile::ReadScfSamples(std::int64_t offset, bool v3, int width)
@@ -488,8 +496,7 @@ bool TraceFile::ReadScfCallMethod(std::int64_t offset)
 // ---- Results ----
 
 void TraceFile::GetTraces(std::vector<std::uint16_t>& a, std::vector<std::uint16_t>& c,
-                          std::vector<std::uint16_t>& g, std::vector<std::uint16_t>& t,
-                          int& points) const
+    std::vector<std::uint16_t>& g, std::vector<std::uint16_t>& t, int& points) const
 {
     a = channels[0];
     c = channels[1];
@@ -498,22 +505,24 @@ void TraceFile::GetTraces(std::vector<std::uint16_t>& a, std::vector<std::uint16
     points = pointCount;
 }
 
-bool TraceFile::GetBaseCalls(String& calls, String& qualities, Duskmar::Vector<long>& peakList) const
+bool TraceFile::GetBaseCalls(
+    String& calls, String& qualities, Duskmar::Vector<long>& peakList) const
 {
     if (baseCount == 0)
         return false;
     calls.Assign(bases.data(), baseCount);
     std::vector<long> wide(peaks.begin(), peaks.end());
     peakList.Assign(wide.data(), static_cast<int>(wide.size()));
-    bool anyAboveNine = std::any_of(quality.begin(), quality.end(),
-                                    [](char q) { return static_cast<signed char>(q) > 9; });
+    bool anyAboveNine = std::any_of(
+        quality.begin(), quality.end(), [](char q) { return static_cast<signed char>(q) > 9; });
     if (!anyAboveNine)
         return false;
     qualities.Assign(quality.data(), baseCount);
     return true;
 }
 
-void TraceFile::CopyTraces(std::uint16_t* a, std::uint16_t* c, std::uint16_t* g, std::uint16_t* t) const
+void TraceFile::CopyTraces(
+    std::uint16_t* a, std::uint16_t* c, std::uint16_t* g, std::uint16_t* t) const
 {
     CopyTrace(a, 0);
     CopyTrace(c, 1);

@@ -34,16 +34,14 @@ public:
 
     // Copies of the four channels (A, C, G, T) and the samples per channel.
     void GetTraces(std::vector<std::uint16_t>& a, std::vector<std::uint16_t>& c,
-                   std::vector<std::uint16_t>& g, std::vector<std::uint16_t>& t,
-                   int& points) const;
+        std::vector<std::uint16_t>& g, std::vector<std::uint16_t>& t, int& points) const;
     // The calls, and the base count + 1 peak positions (the point count
     // last). False when the trace has no calls, or when no quality exceeds
     // 9 (then the quality text is left alone).
-    bool GetBaseCalls(Duskmar::String& calls, Duskmar::String& qualities,
-                      Duskmar::Vector<long>& peakList) const;
+    bool GetBaseCalls(
+        Duskmar::String& calls, Duskmar::String& qualities, Duskmar::Vector<long>& peakList) const;
     // Copies the samples into caller arrays of pointCount entries each.
-    void CopyTraces(std::uint16_t* a, std::uint16_t* c, std::uint16_t* g,
-                    std::uint16_t* t) const;
+    void CopyTraces(std::uint16_t* a, std::uint16_t* c, std::uint16_t* g, std::uint16_t* t) const;
     // Channel 0 to 3; any other index copies nothing.
     void CopyTrace(std::uint16_t* out, int channel) const;
     void SetDirectory(const Duskmar::String& path);
@@ -67,11 +65,12 @@ private:
     bool ReadFile(const char* path);
     bool ReadAbif(std::int64_t base);
     bool ReadAbifEntry(std::int64_t at, AbifEntry& entry);
-    bool ReadAbifData(std::int64_t base, const AbifEntry& entry, std::int64_t width,
-                      std::int64_t& offset);
-    bool ReadAbifChannel(std::int64_t base, const AbifEntry& entry, std::vector<std::uint16_t>& out);
+    bool ReadAbifData(
+        std::int64_t base, const AbifEntry& entry, std::int64_t width, std::int64_t& offset);
+    bool ReadAbifChannel(
+        std::int64_t base, const AbifEntry& entry, std::vector<std::uint16_t>& out);
     bool ReadAbifCalls(std::int64_t base, const AbifEntry& pbas, const AbifEntry& pcon,
-                       const AbifEntry& ploc, const AbifEntry& spac);
+        const AbifEntry& ploc, const AbifEntry& spac);
     bool ReadAbifCallMethod(std::int64_t base, const AbifEntry& spac);
     bool ReadScf();
     bool ReadScfSamples(std::int64_t offset, bool v3, int width);

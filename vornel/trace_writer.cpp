@@ -28,7 +28,7 @@ TraceWriter::TraceWriter() : Duskmar::FileWriter(1024)
 TraceWriter::~TraceWriter() = default;
 
 void TraceWriter::WriteScf(Duskmar::String& path, const std::uint16_t* a, const std::uint16_t* c,
-                           const std::uint16_t* g, const std::uint16_t* t, int points)
+    const std::uint16_t* g, const std::uint16_t* t, int points)
 {
     path.Append(".scf");
     PutBE32(header + 4, static_cast<std::uint32_t>(points));

@@ -18,7 +18,7 @@ public:
     // Appends ".scf" to path, then writes the header and, point by point,
     // the samples of A, C, G and T.
     void WriteScf(Duskmar::String& path, const std::uint16_t* a, const std::uint16_t* c,
-                  const std::uint16_t* g, const std::uint16_t* t, int points);
+        const std::uint16_t* g, const std::uint16_t* t, int points);
 
     unsigned char header[128];
 };

@@ -11,22 +11,22 @@ namespace Duskmar {
 // plus start-up, the top-level failure handling and the signal handler.
 // There is one, with static storage duration, defined beside main.
 class Application : public Options {
- public:
-  Application();
+public:
+    Application();
 
-  // The exit status of the program (help and version words end it earlier).
-  int Main(int argc, char** argv);
-  void Run(int argc, char** argv);
+    // The exit status of the program (help and version words end it earlier).
+    int Main(int argc, char** argv);
+    void Run(int argc, char** argv);
 
-  std::string Usage() const;
-  std::string VersionText() const;
+    std::string Usage() const;
+    std::string VersionText() const;
 
-  static void OnSignal(int signal);
+    static void OnSignal(int signal);
 
- private:
-  void SetProgramDefaults();
-  void AnswerHelpOrVersion(int argc, char** argv) const;
-  void PrintVersionLine() const;
+private:
+    void SetProgramDefaults();
+    void AnswerHelpOrVersion(int argc, char** argv) const;
+    void PrintVersionLine() const;
 };
 
 }  // namespace Duskmar

@@ -8,4 +8,7 @@ Duskmar::Application application;
 
 }  // namespace
 
-int main(int argc, char** argv) { return application.Main(argc, argv); }
+int main(int argc, char** argv)
+{
+    return application.Main(argc, argv);
+}

@@ -23,95 +23,101 @@ namespace {
 
 // The command-line words without "-rcfile" and its value, which name the
 // settings file; a later "-rcfile" overrides an earlier one.
-std::vector<std::string> SplitArguments(int argc, char** argv, std::string& rcFile) {
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (word != "-rcfile") {
-      words.push_back(word);
-      continue;
+std::vector<std::string> SplitArguments(int argc, char** argv, std::string& rcFile)
+{
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word != "-rcfile") {
+            words.push_back(word);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "Error: `-rcfile' requires a single argument" << std::endl;
+            throw 1;
+        }
+        rcFile = argv[++i];
     }
-    if (i + 1 >= argc) {
-      std::cerr << "Error: `-rcfile' requires a single argument" << std::endl;
-      throw 1;
+    return words;
+}
+
+std::unique_ptr<StringPredicate> MakeReadFilter(const std::string& pattern)
+{
+    if (pattern.empty())
+        return std::make_unique<StringTrue>();
+    try {
+        return std::make_unique<ReMatcher>(pattern.c_str());
+    } catch (const BadRegexp&) {
+        std::cerr << "error: invalid regular expression `" << pattern
+                  << "' as argument to -group flag" << std::endl;
+        throw 1;
     }
-    rcFile = argv[++i];
-  }
-  return words;
 }
 
-std::unique_ptr<StringPredicate> MakeReadFilter(const std::string& pattern) {
-  if (pattern.empty()) return std::make_unique<StringTrue>();
-  try {
-    return std::make_unique<ReMatcher>(pattern.c_str());
-  } catch (const BadRegexp&) {
-    std::cerr << "error: invalid regular expression `" << pattern
-              << "' as argument to -group flag" << std::endl;
-    throw 1;
-  }
+std::unique_ptr<std::vector<ContigIndexEntry>> ReadIndex(AceFile& aceFile)
+{
+    try {
+        return aceFile.ReadContigIndex();
+    } catch (const ParseError& error) {
+        std::cerr << "Error while reading the ace file:" << error.what() << std::endl;
+        throw 1;
+    }
 }
 
-std::unique_ptr<std::vector<ContigIndexEntry>> ReadIndex(AceFile& aceFile) {
-  try {
-    return aceFile.ReadContigIndex();
-  } catch (const ParseError& error) {
-    std::cerr << "Error while reading the ace file:" << error.what() << std::endl;
-    throw 1;
-  }
-}
-
-std::unique_ptr<OutFile<char>> MakeReportWriter(const Options& options, RunContext& context) {
-  if (options.xml) {
-    return std::make_unique<XMLOutFile>(context.reportStream, &options, &context);
-  }
-  return std::make_unique<NormalOutFile>(context.reportStream, &options, &context);
+std::unique_ptr<OutFile<char>> MakeReportWriter(const Options& options, RunContext& context)
+{
+    if (options.xml) {
+        return std::make_unique<XMLOutFile>(context.reportStream, &options, &context);
+    }
+    return std::make_unique<NormalOutFile>(context.reportStream, &options, &context);
 }
 
 }  // namespace
 
-void Application::Run(int argc, char** argv) {
-  RunContext context;
-  const std::vector<std::string> words = SplitArguments(argc, argv, rcFile);
-  context.LoadRcFile(*this);
-  ParseFlags("COMMAND LINE ", words);
+void Application::Run(int argc, char** argv)
+{
+    RunContext context;
+    const std::vector<std::string> words = SplitArguments(argc, argv, rcFile);
+    context.LoadRcFile(*this);
+    ParseFlags("COMMAND LINE ", words);
 
-  context.SetupFiles();
-  if (clearTags) {
-    context.ClearTags();
-    std::exit(0);
-  }
-
-  std::unique_ptr<StringPredicate> readFilter = MakeReadFilter(groupRegex);
-  AceFile aceFile(context.aceFilePath.c_str(), this, &context, readFilter.get());
-  std::unique_ptr<std::vector<ContigIndexEntry>> index = ReadIndex(aceFile);
-
-  std::unique_ptr<OutFile<char>> report = MakeReportWriter(*this, context);
-  report->WriteHeader();
-  context.OpenNavFile();
-  context.OpenIndelNavFile();
-
-  std::vector<ContigUpdate> updates;
-  for (const ContigIndexEntry& entry : *index) {
-    std::unique_ptr<Contig> contig = aceFile.ReadContig(entry);
-    if (contig->empty()) {
-      std::cerr << "warning: contig `" << contig->consensus.name
-                << "' contains no reads - skipping." << std::endl;
-      continue;
+    context.SetupFiles();
+    if (clearTags) {
+        context.ClearTags();
+        std::exit(0);
     }
-    contig->Process(*this);
-    report->WriteContig(*contig);
-    context.WriteNavRegions(*contig);
-    context.WriteIndelNavRegions(*contig);
-    updates.emplace_back(*contig);
-  }
 
-  report->WriteFooter();
-  context.CloseNavFile();
-  context.CloseIndelNavFile();
-  context.UpdateAceFile(updates);
-  // Checked last, so that a report that could not be written does not also
-  // keep the ACE file from its update once the PHD files carry their tags.
-  report->CheckReportStream();
+    std::unique_ptr<StringPredicate> readFilter = MakeReadFilter(groupRegex);
+    AceFile aceFile(context.aceFilePath.c_str(), this, &context, readFilter.get());
+    std::unique_ptr<std::vector<ContigIndexEntry>> index = ReadIndex(aceFile);
+
+    std::unique_ptr<OutFile<char>> report = MakeReportWriter(*this, context);
+    report->WriteHeader();
+    context.OpenNavFile();
+    context.OpenIndelNavFile();
+
+    std::vector<ContigUpdate> updates;
+    for (const ContigIndexEntry& entry : *index) {
+        std::unique_ptr<Contig> contig = aceFile.ReadContig(entry);
+        if (contig->empty()) {
+            std::cerr << "warning: contig `" << contig->consensus.name
+                      << "' contains no reads - skipping." << std::endl;
+            continue;
+        }
+        contig->Process(*this);
+        report->WriteContig(*contig);
+        context.WriteNavRegions(*contig);
+        context.WriteIndelNavRegions(*contig);
+        updates.emplace_back(*contig);
+    }
+
+    report->WriteFooter();
+    context.CloseNavFile();
+    context.CloseIndelNavFile();
+    context.UpdateAceFile(updates);
+    // Checked last, so that a report that could not be written does not also
+    // keep the ACE file from its update once the PHD files carry their tags.
+    report->CheckReportStream();
 }
 
 }  // namespace Duskmar

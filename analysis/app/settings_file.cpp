@@ -26,9 +26,12 @@ struct DatePattern {
 };
 
 const DatePattern kDatePatterns[] = {
-    {"YYMD", "%Y/%M/%D %h:%m:%s"}, {"YMD", "%y/%M/%D %h:%m:%s"},
-    {"MDYY", "%M/%D/%Y %h:%m:%s"}, {"MDY", "%M/%D/%y %h:%m:%s"},
-    {"DMYY", "%D/%M/%Y %h:%m:%s"}, {"DMY", "%D/%M/%y %h:%m:%s"},
+    {"YYMD", "%Y/%M/%D %h:%m:%s"},
+    {"YMD", "%y/%M/%D %h:%m:%s"},
+    {"MDYY", "%M/%D/%Y %h:%m:%s"},
+    {"MDY", "%M/%D/%y %h:%m:%s"},
+    {"DMYY", "%D/%M/%Y %h:%m:%s"},
+    {"DMY", "%D/%M/%y %h:%m:%s"},
 };
 
 std::string ToStd(const String& s)

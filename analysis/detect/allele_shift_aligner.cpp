@@ -74,7 +74,7 @@ int AlleleShiftAligner::Align(const String& text, const String& primary, const S
 }
 
 int AlleleShiftAligner::Fill(const String& text, int rows, const String& allele,
-                             const String* alternative, int columns, int gapStep)
+    const String* alternative, int columns, int gapStep)
 {
     int end = 0;
     int best = 0;
@@ -98,7 +98,7 @@ int AlleleShiftAligner::Fill(const String& text, int rows, const String& allele,
 }
 
 int AlleleShiftAligner::Trace(const String& text, int endRow, int columns, std::vector<int>& path,
-                              const String* primary, const String* secondary)
+    const String* primary, const String* secondary)
 {
     const bool building = primary != nullptr;
     int mismatches = 0;

@@ -60,12 +60,12 @@ private:
     // alternative's character at the position when alternative is given);
     // a gap of k costs 4 + gapStep * (k - 1). Returns the end row.
     int Fill(const String& text, int rows, const String& allele, const String* alternative,
-             int columns, int gapStep);
+        int columns, int gapStep);
     // Pairs allele positions with text positions from the end cell back.
     // With the pair given, also spells otherAllele; returns the number of
     // pairs whose text character matches neither allele.
     int Trace(const String& text, int endRow, int columns, std::vector<int>& path,
-              const String* primary, const String* secondary);
+        const String* primary, const String* secondary);
     int MostFrequentShift();
 };
 

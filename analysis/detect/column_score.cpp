@@ -45,7 +45,7 @@ float Column::ComputeScore()
     if (hetOnly && maxHom > kHetOnlyHomCap)
         maxHom = kHetOnlyHomCap;
     const double odds = 1.0 + std::exp(static_cast<double>(maxHet) - kHetScoreOffset) +
-                        std::exp(static_cast<double>(maxHom) - kHomScoreOffset);
+        std::exp(static_cast<double>(maxHom) - kHomScoreOffset);
     return static_cast<float>(1.0 - 1.0 / odds);
 }
 

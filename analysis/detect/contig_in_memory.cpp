@@ -72,9 +72,8 @@ public:
                 byStart.push_back(Entry{read, index});
             ++index;
         }
-        std::stable_sort(byStart.begin(), byStart.end(), [](const Entry& a, const Entry& b) {
-            return a.read->alignStart < b.read->alignStart;
-        });
+        std::stable_sort(byStart.begin(), byStart.end(),
+            [](const Entry& a, const Entry& b) { return a.read->alignStart < b.read->alignStart; });
     }
 
     // The reads whose padded range holds p; p never decreases between calls.
@@ -180,7 +179,7 @@ void Contig::FindSnps(const Options& options)
             ContigSteps::AddCalls(*this, site);
             snpSites.Add(site);
         } else if (mode.compareWithReference && ContigSteps::ReferenceDiffers(*this, p, cons) &&
-                   1 - score >= threshold) {
+            1 - score >= threshold) {
             column.SetHomozygous(cons);
             SnpSite site = ContigSteps::MakeSite(*this, p, 1 - score, cons, cons);
             site.reported = true;

@@ -131,9 +131,9 @@ void AddCalls(const Contig& contig, SnpSite& site)
         }
     }
     std::stable_sort(site.calls.begin(), site.calls.end(),
-                     [&contig](const GenotypeCall& a, const GenotypeCall& b) {
-                         return ReadName(contig, a.readIndex) < ReadName(contig, b.readIndex);
-                     });
+        [&contig](const GenotypeCall& a, const GenotypeCall& b) {
+            return ReadName(contig, a.readIndex) < ReadName(contig, b.readIndex);
+        });
 }
 
 }  // namespace ContigSteps

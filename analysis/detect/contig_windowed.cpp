@@ -176,7 +176,8 @@ void WindowedSweep::Process()
         }
         ++processNext;
     }
-    const int target = processNext < order.size() ? order[processNext]->alignStart : contig.paddedLength;
+    const int target =
+        processNext < order.size() ? order[processNext]->alignStart : contig.paddedLength;
     ContigSteps::ComputeStrandMeans(contig, meansTo, target);
     meansTo = std::max(meansTo, Held(target));
 }
@@ -195,8 +196,8 @@ void WindowedSweep::Normalise()
         ++normalizeNext;
     }
     const int target = normalizeNext < order.size()
-                           ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
-                           : contig.paddedLength;
+        ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
+        : contig.paddedLength;
     if (options.verbosity >= 3)
         std::cerr << "Processing sites " << site << " - " << Held(target) << '\n';
     ScorePositions(Held(target));
@@ -224,8 +225,7 @@ void WindowedSweep::ScorePosition(int p)
         return;
 
     const char cons = ContigSteps::ConsensusBase(contig, p);
-    while (siteFirst < normalizeNext &&
-           (!order[siteFirst]->valid || End(order[siteFirst]) < p))
+    while (siteFirst < normalizeNext && (!order[siteFirst]->valid || End(order[siteFirst]) < p))
         ++siteFirst;
     const bool unnormalised = normalizeNext < order.size();
     int count = 0;
@@ -322,7 +322,8 @@ void WindowedSweep::ReleaseRead(Sequence* read)
 void WindowedSweep::Finish()
 {
     Release(true);
-    std::cerr << "\n\n" << (options.update ? "Updated the PHD files." : "Not updating the PHD files.")
+    std::cerr << "\n\n"
+              << (options.update ? "Updated the PHD files." : "Not updating the PHD files.")
               << '\n';
     if (detector) {
         detector->AnalyzeLoci(contig);
@@ -332,10 +333,10 @@ void WindowedSweep::Finish()
     }
     const Contig& named = contig;
     std::stable_sort(contig.readQualities.begin(), contig.readQualities.end(),
-                     [&named](const ReadQualityRecord& a, const ReadQualityRecord& b) {
-                         return ContigSteps::ReadName(named, a.readIndex) <
-                                ContigSteps::ReadName(named, b.readIndex);
-                     });
+        [&named](const ReadQualityRecord& a, const ReadQualityRecord& b) {
+            return ContigSteps::ReadName(named, a.readIndex) <
+                ContigSteps::ReadName(named, b.readIndex);
+        });
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ int Sequence::GetReadableLength(int p)
 {
     const int n = unpaddedLength;
     auto peak = [&](int i) {
-        return i >= 0 && static_cast<size_t>(i) < peakPositions.size() ? peakPositions[static_cast<size_t>(i)] : -1;
+        return i >= 0 && static_cast<size_t>(i) < peakPositions.size()
+            ? peakPositions[static_cast<size_t>(i)]
+            : -1;
     };
     int run = 0;
     // One step of the walk; true when a run of N calls is complete.
@@ -63,7 +65,7 @@ namespace {
 // The read's view of consensus positions.
 class ReadWindow {
 public:
-    ReadWindow(Sequence& read, const TextSequence& consensus) : read(read), consensus(consensus) {}
+    ReadWindow(Sequence& read, const TextSequence& consensus) : read(read), consensus(consensus) { }
 
     int ReadIndexAt(int x) const
     {
@@ -71,17 +73,23 @@ public:
         return read.complemented ? read.unpaddedLength + 1 - r : r;
     }
 
-    int ConsensusOf(int i) const { return consensus.GetUnpaddedPosition(read.GetAlignedPosition(i)); }
+    int ConsensusOf(int i) const
+    {
+        return consensus.GetUnpaddedPosition(read.GetAlignedPosition(i));
+    }
 
     int Quality(int i) const
     {
-        return i >= 0 && static_cast<size_t>(i) < read.quality.size() ? read.quality[static_cast<size_t>(i)] : 0;
+        return i >= 0 && static_cast<size_t>(i) < read.quality.size()
+            ? read.quality[static_cast<size_t>(i)]
+            : 0;
     }
 
     int Peak(int i) const
     {
-        return i >= 0 && static_cast<size_t>(i) < read.peakPositions.size() ? read.peakPositions[static_cast<size_t>(i)]
-                                                                              : 0;
+        return i >= 0 && static_cast<size_t>(i) < read.peakPositions.size()
+            ? read.peakPositions[static_cast<size_t>(i)]
+            : 0;
     }
 
     // Moves the window inside the read's high-quality window; false when

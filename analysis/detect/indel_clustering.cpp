@@ -68,8 +68,8 @@ double IndelDetector::Median(std::vector<int>& values)
     return (static_cast<long long>(values[n / 2 - 1]) + values[n / 2]) * 0.5;
 }
 
-std::vector<int> IndelDetector::KMedians(const std::vector<int>& values, int k, std::vector<int>& centres,
-                                         int& totalDistance)
+std::vector<int> IndelDetector::KMedians(
+    const std::vector<int>& values, int k, std::vector<int>& centres, int& totalDistance)
 {
     std::vector<int> labels(values.size(), 0);
     if (values.empty() || k < 1 || centres.size() < static_cast<size_t>(k))
@@ -93,7 +93,8 @@ std::vector<int> IndelDetector::KMedians(const std::vector<int>& values, int k, 
         int change = 0;
         std::vector<int> fresh(static_cast<size_t>(k));
         for (int j = 0; j < k; ++j) {
-            fresh[static_cast<size_t>(j)] = static_cast<int>(Median(members[static_cast<size_t>(j)]));
+            fresh[static_cast<size_t>(j)] =
+                static_cast<int>(Median(members[static_cast<size_t>(j)]));
             change += std::abs(fresh[static_cast<size_t>(j)] - centres[static_cast<size_t>(j)]);
         }
         if (change == 0)

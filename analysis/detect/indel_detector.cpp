@@ -17,8 +17,8 @@ namespace Duskmar {
 
 namespace {
 
-const char* const kHetExpected[] = {"AB", "AC", "AG", "AN", "AT", "CB", "CG", "CN",
-                                    "CT", "GB", "GN", "GT", "NN", "NT", "TB"};
+const char* const kHetExpected[] = {
+    "AB", "AC", "AG", "AN", "AT", "CB", "CG", "CN", "CT", "GB", "GN", "GT", "NN", "NT", "TB"};
 const char* const kHomExpected[] = {"AN", "CN", "GN", "NN", "TN"};
 
 // The read scan's alignment settings.
@@ -65,8 +65,8 @@ void IndelDetector::FindRepeats(Contig& contig) const
 void IndelDetector::PrintRepeats(const Contig& contig) const
 {
     for (const auto& entry : contig.tandemRepeats)
-        std::cout << std::setw(10) << entry.second.position << ' ' << std::setw(10) << entry.second.end << ' '
-                  << std::setw(10) << entry.second.period << '\n';
+        std::cout << std::setw(10) << entry.second.position << ' ' << std::setw(10)
+                  << entry.second.end << ' ' << std::setw(10) << entry.second.period << '\n';
 }
 
 void IndelDetector::PrepareContig(Contig& contig)
@@ -75,8 +75,8 @@ void IndelDetector::PrepareContig(Contig& contig)
     if (writeData)
         PrintRepeats(contig);
     maxInsertion = maxDeletion = contig.maxIndelLength;
-    std::cerr << "Searching for indel sites with insertion/deletion lengths up to " << maxInsertion << "/"
-              << maxDeletion << "\n";
+    std::cerr << "Searching for indel sites with insertion/deletion lengths up to " << maxInsertion
+              << "/" << maxDeletion << "\n";
     const int m = contig.activeSequence->unpaddedLength;
     if (writeData && m > 20)
         for (int p = 10; p <= m - 11; ++p)
@@ -90,7 +90,8 @@ void IndelDetector::AddLoadedRead(Contig& contig, Sequence& read)
     if (!writeData || m <= 20 || read.paddedLength == 0)
         return;
     const int first = std::max(10, ConsensusPosition(active, read.alignStart));
-    const int last = std::min(m - 11, ConsensusPosition(active, read.alignStart + read.paddedLength - 1) + 1);
+    const int last =
+        std::min(m - 11, ConsensusPosition(active, read.alignStart + read.paddedLength - 1) + 1);
     for (int p = first; p <= last; ++p)
         if (read.HasCalledBaseAt(active.GetAlignedPosition(p)))
             ++readDepth[p];
@@ -157,8 +158,8 @@ void IndelDetector::SetDebugRepeatPosition(const Contig& contig, IndelRecord& re
     record.dbmsatPosn = FindNearestRepeat(contig, record).position;
 }
 
-std::vector<std::pair<int, int>> IndelDetector::GetRepeatFreeIntervals(const Contig& contig, int start, int end,
-                                                                        bool complemented) const
+std::vector<std::pair<int, int>> IndelDetector::GetRepeatFreeIntervals(
+    const Contig& contig, int start, int end, bool complemented) const
 {
     std::vector<std::pair<int, int>> intervals;
     const TextSequence& active = *contig.activeSequence;
@@ -212,8 +213,8 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
         record.scanStart = first.first;
         record.scanEnd = first.second;
         if (std::abs(first.second - first.first) >= shortest) {
-            read.ScoreIndel(first.first, first.second, active, record, *this, maxInsertion, maxDeletion, kBand,
-                            kGapProbability);
+            read.ScoreIndel(first.first, first.second, active, record, *this, maxInsertion,
+                maxDeletion, kBand, kGapProbability);
             record.complement = read.complemented;
             record.start = first.first;
             record.end = first.second;
@@ -224,16 +225,17 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
         record.llr = -7.0;
         if (std::abs(regionEnd - regionStart) < shortest)
             return;
-        read.ScoreIndel(regionStart, regionEnd, active, record, *this, maxInsertion, maxDeletion, kBand,
-                        kGapProbability);
+        read.ScoreIndel(regionStart, regionEnd, active, record, *this, maxInsertion, maxDeletion,
+            kBand, kGapProbability);
         record.complement = read.complemented;
         record.msDist = kNoRepeatDistance;
         record.start = regionStart;
         record.end = regionEnd;
         SetNearestRepeat(contig, record);
         // 7. A hit near a repeat, or one the first interval already saw.
-        const bool nearFirst = split && (read.complemented ? record.indelPosn > record.scanStart - 20
-                                                           : record.indelPosn < record.scanEnd + 20);
+        const bool nearFirst = split &&
+            (read.complemented ? record.indelPosn > record.scanStart - 20
+                               : record.indelPosn < record.scanEnd + 20);
         if (!(record.msDist > kRepeatDistance && !nearFirst)) {
             record.llr = -7.0;
             record.indelPosn = 0;

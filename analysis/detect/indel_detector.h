@@ -55,8 +55,8 @@ public:
     void AddLoadedRead(Contig& contig, Sequence& read);
     // Stores one record for the read, or nothing.
     void ScanSequence(Contig& contig, Sequence& read, const TextSequence& active);
-    std::vector<std::pair<int, int>> GetRepeatFreeIntervals(const Contig& contig, int start, int end,
-                                                            bool complemented) const;
+    std::vector<std::pair<int, int>> GetRepeatFreeIntervals(
+        const Contig& contig, int start, int end, bool complemented) const;
     RepeatHit FindNearestRepeat(const Contig& contig, const IndelRecord& record) const;
     void SetNearestRepeat(const Contig& contig, IndelRecord& record) const;
     void SetDebugRepeatPosition(const Contig& contig, IndelRecord& record) const;
@@ -67,8 +67,8 @@ public:
     static std::vector<IndelLocus> BuildLoci(std::vector<int> positions, int gap, int span);
     static std::vector<std::vector<int>> ClusterByGap(std::vector<int>& positions, int gap);
     static std::vector<int> RandomSample(const std::vector<int>& values, int k);
-    static std::vector<int> KMedians(const std::vector<int>& values, int k, std::vector<int>& centres,
-                                     int& totalDistance);
+    static std::vector<int> KMedians(
+        const std::vector<int>& values, int k, std::vector<int>& centres, int& totalDistance);
     static double Median(std::vector<int>& values);
 
     // --- Loci analysis ---

@@ -71,7 +71,8 @@ double Median(std::vector<double>& values)
 // lo[i] - 1 .. hi[i]; every other cell is impossible.
 class BandedMatrix {
 public:
-    BandedMatrix(const std::vector<int>& lo, const std::vector<int>& hi, int w) : first(lo.size()), width(w + 1)
+    BandedMatrix(const std::vector<int>& lo, const std::vector<int>& hi, int w)
+        : first(lo.size()), width(w + 1)
     {
         first[0] = 0;
         for (size_t i = 1; i < lo.size(); ++i) {
@@ -117,31 +118,31 @@ double ModelOne(double htRatio, double pIndelIR, double L0, double D, double H)
     const double E = B / std::sqrt(D);
     const double F = pIndelIR / D;
     return -16.3769333384104 + 1.49767 + 2.95459812695633 * H - 5.24804242403114 * A +
-           0.00775195601067079 * L0 - 5.78305635717803 * B - 0.114276770632939 * D +
-           3.10340165578011 * C - 4.49345744924959 * E - 7.35305027706051 * F +
-           0.000108611190394452 * D * D + 7.17410237957874e-05 * B * B - 1.06303837479548e-05 * L0 * L0 -
-           1.16658712473827 * C * C - 8.117003438317 * E * E - 0.00309606471812224 * L0 * H +
-           0.00261457582256316 * H * B + 0.97995661560246 * H * C - 0.188458058403185 * H * E +
-           3.34314902364967 * H * F - 0.0161442155237181 * L0 * A - 0.0104465312047725 * A * B -
-           0.0136518028720495 * A * D - 2.87071649772409e-05 * L0 * B + 0.00714544901347996 * C * L0 +
-           0.0006637580721742 * L0 * E + 0.000470453790819956 * B * D - 0.00245020913852042 * B * E +
-           8.13068613745065 * B * F - 0.0204871621984395 * E * D + 6.10459145100207 * F * D;
+        0.00775195601067079 * L0 - 5.78305635717803 * B - 0.114276770632939 * D +
+        3.10340165578011 * C - 4.49345744924959 * E - 7.35305027706051 * F +
+        0.000108611190394452 * D * D + 7.17410237957874e-05 * B * B -
+        1.06303837479548e-05 * L0 * L0 - 1.16658712473827 * C * C - 8.117003438317 * E * E -
+        0.00309606471812224 * L0 * H + 0.00261457582256316 * H * B + 0.97995661560246 * H * C -
+        0.188458058403185 * H * E + 3.34314902364967 * H * F - 0.0161442155237181 * L0 * A -
+        0.0104465312047725 * A * B - 0.0136518028720495 * A * D - 2.87071649772409e-05 * L0 * B +
+        0.00714544901347996 * C * L0 + 0.0006637580721742 * L0 * E + 0.000470453790819956 * B * D -
+        0.00245020913852042 * B * E + 8.13068613745065 * B * F - 0.0204871621984395 * E * D +
+        6.10459145100207 * F * D;
 }
 
 double ModelTwo(double X, double U, double Q, double H)
 {
     return -0.163198517519373 + 4.766585 + 0.012831533844691 * X - 0.329840658603281 * U +
-           0.0063775361171149 * Q + 0.0693316097841828 * H + 0.0344332968577561 * X * X -
-           0.0235927967934839 * U * U - 5.26943907844938e-05 * Q * Q - 0.0012616363345873 * H * H -
-           0.361397046571159 * X * U + 0.0018438700950746 * X * Q + 0.00629749718640547 * X * H +
-           0.00550284763746928 * U * Q - 0.00965023048147807 * U * H - 0.00124544101993887 * Q * H;
+        0.0063775361171149 * Q + 0.0693316097841828 * H + 0.0344332968577561 * X * X -
+        0.0235927967934839 * U * U - 5.26943907844938e-05 * Q * Q - 0.0012616363345873 * H * H -
+        0.361397046571159 * X * U + 0.0018438700950746 * X * Q + 0.00629749718640547 * X * H +
+        0.00550284763746928 * U * Q - 0.00965023048147807 * U * H - 0.00124544101993887 * Q * H;
 }
 
 }  // namespace
 
 void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, IndelRecord& record,
-                          IndelDetector& detector, int maxInsertion, int maxDeletion, int band,
-                          double gapProbability)
+    IndelDetector& detector, int maxInsertion, int maxDeletion, int band, double gapProbability)
 {
     InitBaseCodeTable();
     const int n = unpaddedLength;
@@ -153,11 +154,14 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
     };
     auto consensusOf = [&](int i) { return consensus.GetUnpaddedPosition(GetAlignedPosition(i)); };
     auto qualityOf = [&](int i) {
-        return i >= 0 && static_cast<size_t>(i) < quality.size() ? static_cast<int>(quality[static_cast<size_t>(i)]) : 0;
+        return i >= 0 && static_cast<size_t>(i) < quality.size()
+            ? static_cast<int>(quality[static_cast<size_t>(i)])
+            : 0;
     };
     auto secondOf = [&](int i) {
-        return i >= 0 && static_cast<size_t>(i) < loadedSecondBase.size() ? loadedSecondBase[static_cast<size_t>(i)]
-                                                                             : 'N';
+        return i >= 0 && static_cast<size_t>(i) < loadedSecondBase.size()
+            ? loadedSecondBase[static_cast<size_t>(i)]
+            : 'N';
     };
 
     // 1. The read range.
@@ -210,7 +214,7 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
             continue;
         const int bin = LikelihoodTable::BinIndex(LikelihoodTable::BinOfQuality(qualityOf(i)));
         scored.push_back({i, q, bin, LikelihoodTable::PairCode(call, PairBase(secondOf(i))),
-                          LikelihoodTable::PairCode(ConsensusAt(consensus, q), 'N')});
+            LikelihoodTable::PairCode(ConsensusAt(consensus, q), 'N')});
         chars.push_back(ConsensusAt(consensus, q));
     }
     if (wholeSpan && !scored.empty())
@@ -220,7 +224,9 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
     if (count < 5)
         return;
     auto charAt = [&](int index) {
-        return index >= 0 && static_cast<size_t>(index) < chars.size() ? chars[static_cast<size_t>(index)] : 'N';
+        return index >= 0 && static_cast<size_t>(index) < chars.size()
+            ? chars[static_cast<size_t>(index)]
+            : 'N';
     };
 
     // 6. The homozygous fit.
@@ -261,7 +267,8 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
         if (L == 0)
             continue;
         for (int j = 0; j < count; ++j)
-            hetExpected[static_cast<size_t>(j)] = HetPairCode(charAt(maxInsertion + j), charAt(maxInsertion + j + L));
+            hetExpected[static_cast<size_t>(j)] =
+                HetPairCode(charAt(maxInsertion + j), charAt(maxInsertion + j + L));
 
         matrix.Reset();
         matrix.At(0, 0) = 0.0;
@@ -321,7 +328,8 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
                 record.pIndelIR = best;
                 record.nSites = count - 1;
                 record.downstreamLen = r;
-                record.indelPosn = scored[static_cast<size_t>(maxInsertion + b + 1)].consensusPosition;
+                record.indelPosn =
+                    scored[static_cast<size_t>(maxInsertion + b + 1)].consensusPosition;
             }
         }
     }
@@ -370,7 +378,7 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
     for (int c = 0; c < 4 && downTotal > 0; ++c)
         if (downCount[c] > 0 && upCount[c] > 0)
             drop += static_cast<double>(downCount[c]) / downTotal *
-                    (upLog[c] / upCount[c] - downLog[c] / downCount[c]);
+                (upLog[c] / upCount[c] - downLog[c] / downCount[c]);
     record.htDrop = drop;
     record.htRatio = downRatios.empty() ? -1.0 : Median(downRatios);
     if (!std::isfinite(record.htRatio))

@@ -20,8 +20,8 @@ int CharCode(char c)
 
 }  // namespace
 
-const char* const LikelihoodTable::kObservedCodes[kObservedCount] = {
-    "AC", "AG", "AN", "AT", "CA", "CG", "CN", "CT", "GA", "GC", "GN", "GT", "NN", "TA", "TC", "TG", "TN"};
+const char* const LikelihoodTable::kObservedCodes[kObservedCount] = {"AC", "AG", "AN", "AT", "CA",
+    "CG", "CN", "CT", "GA", "GC", "GN", "GT", "NN", "TA", "TC", "TG", "TN"};
 
 LikelihoodTable::LikelihoodTable()
     : cells(static_cast<size_t>(kBinCount * kCodeCount * kCodeCount), 0.0)
@@ -69,7 +69,8 @@ void LikelihoodTable::Set(int bin, const char* expected, const char* observed, d
     const int b = BinIndex(bin);
     if (b < 0)
         return;
-    cells[static_cast<size_t>((b * kCodeCount + PairCode(observed)) * kCodeCount + PairCode(expected))] = value;
+    cells[static_cast<size_t>(
+        (b * kCodeCount + PairCode(observed)) * kCodeCount + PairCode(expected))] = value;
 }
 
 }  // namespace Duskmar

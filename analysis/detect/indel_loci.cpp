@@ -83,8 +83,8 @@ double ScoreA(const IndelRegionStats& r, int indelLen)
     const double x = r.eventCount;
     const double k = std::abs(indelLen) == std::abs(r.eventCount) ? 1.0 : 0.0;
     return -0.0385576993420154 - 0.25 + 0.00272437450100015 * q + -0.000172154501403896 * -q +
-           0.00854006152856924 * x - 0.281148848138874 * k + 0.0187640495225078 * q * k +
-           0.0288422749313078 * x * k;
+        0.00854006152856924 * x - 0.281148848138874 * k + 0.0187640495225078 * q * k +
+        0.0288422749313078 * x * k;
 }
 
 double ScoreB(const IndelRegionStats& r, int indelLen)
@@ -96,18 +96,18 @@ double ScoreB(const IndelRegionStats& r, int indelLen)
     const double d = std::abs(r.eventCount - std::abs(indelLen));
     const double k = std::abs(indelLen) == std::abs(r.eventCount) ? 1.0 : 0.0;
     return 0.0506030245420493 - 0.25 - 0.00156758524951692 * a + 0.00113618396912132 * b -
-           0.203681459025255 * t - 0.0212198670471427 * c - 0.486202252566915 * k +
-           0.000708493021432151 * d + 6.53748071090512e-05 * b * a + 0.000954681944173997 * a * c +
-           0.0137668025870029 * k * a - 3.53178205337549e-05 * a * d - 0.000430013497653583 * c * b +
-           0.00801777130628981 * k * b - 7.81197469274188e-05 * b * d + 0.022937829431908 * t * c +
-           0.119481352342635 * k * t + 0.00455517543391641 * t * d + 0.00831485687223078 * k * c -
-           9.7597660122546e-05 * d * c;
+        0.203681459025255 * t - 0.0212198670471427 * c - 0.486202252566915 * k +
+        0.000708493021432151 * d + 6.53748071090512e-05 * b * a + 0.000954681944173997 * a * c +
+        0.0137668025870029 * k * a - 3.53178205337549e-05 * a * d - 0.000430013497653583 * c * b +
+        0.00801777130628981 * k * b - 7.81197469274188e-05 * b * d + 0.022937829431908 * t * c +
+        0.119481352342635 * k * t + 0.00455517543391641 * t * d + 0.00831485687223078 * k * c -
+        9.7597660122546e-05 * d * c;
 }
 
 double LocusLlr(double s, double f)
 {
-    return 0.060773 + 0.1379427 * s + 1.2477933 * f - 0.0047538 * s * s - 1.7787847 * f * f - 0.0364597 * s * f -
-           std::log(0.3);
+    return 0.060773 + 0.1379427 * s + 1.2477933 * f - 0.0047538 * s * s - 1.7787847 * f * f -
+        0.0364597 * s * f - std::log(0.3);
 }
 
 int AlignedPositionOf(const TextSequence& active, int position)
@@ -164,7 +164,9 @@ void IndelDetector::AnalyzeLocus(Contig& contig, IndelLocus& locus)
     const TextSequence& active = *contig.activeSequence;
     const int m = active.unpaddedLength;
     const bool grouping = contig.sourceIdLength != 0;
-    auto inLocus = [&](const IndelRecord& r) { return r.indelPosn >= locus.start && r.indelPosn <= locus.end; };
+    auto inLocus = [&](const IndelRecord& r) {
+        return r.indelPosn >= locus.start && r.indelPosn <= locus.end;
+    };
 
     // 1. The locus's evidence and its best hit.
     locus.llr = locus.seqllr = -1e20;
@@ -252,7 +254,8 @@ void IndelDetector::AnalyzeLocus(Contig& contig, IndelLocus& locus)
         // 6.1 Each sample's best hit.
         for (const auto& entry : states) {
             const auto record = records.find(String(entry.first));
-            const double llr = record != records.end() && inLocus(record->second) ? record->second.llr : -7.0;
+            const double llr =
+                record != records.end() && inLocus(record->second) ? record->second.llr : -7.0;
             SampleState& sample = samples[ToStdString(entry.second.sample)];
             if (!sample.hasHit || llr > sample.hitLlr) {
                 sample.hasHit = true;
@@ -362,7 +365,8 @@ void IndelDetector::AnalyzeLocus(Contig& contig, IndelLocus& locus)
                 continue;
             state.scoreB = ScoreB(r, locus.indelLen);
             if (grouping)
-                samples[ToStdString(state.sample)].byLocalQuality.Offer(r.localQuality, entry.first);
+                samples[ToStdString(state.sample)].byLocalQuality.Offer(
+                    r.localQuality, entry.first);
         }
     }
     // 11. With samples, only chosen reads of a sample are called.
@@ -374,13 +378,16 @@ void IndelDetector::AnalyzeLocus(Contig& contig, IndelLocus& locus)
                 if (state.letter != 'a' || ToStdString(state.sample) != sampleEntry.first)
                     continue;
                 if (!discontinuityMode)
-                    state.letter = sample.byExtraBaseQuality.Is(entry.first) && state.scoreA > kScoreLimit ? 'l'
-                                   : sample.byMeanQuality.Is(entry.first)                                ? 's'
-                                                                                                          : 'w';
+                    state.letter =
+                        sample.byExtraBaseQuality.Is(entry.first) && state.scoreA > kScoreLimit
+                        ? 'l'
+                        : sample.byMeanQuality.Is(entry.first) ? 's'
+                                                               : 'w';
                 else
-                    state.letter = sample.byLocalQuality.Is(entry.first) && state.scoreB > kScoreLimit ? 's'
-                                   : sample.byMeanQuality.Is(entry.first)                             ? 'l'
-                                                                                                       : 'w';
+                    state.letter =
+                        sample.byLocalQuality.Is(entry.first) && state.scoreB > kScoreLimit ? 's'
+                        : sample.byMeanQuality.Is(entry.first)                              ? 'l'
+                                                                                            : 'w';
             }
         }
     }

@@ -14,8 +14,8 @@ struct IndelRandomSource {
     static Drawer draw;
 
     static void SeedFromProcessId();  // srand(getpid())
-    static int DrawFromLibrary();     // rand()
-    static void Restore();            // back to the two above
+    static int DrawFromLibrary();  // rand()
+    static void Restore();  // back to the two above
 };
 
 }  // namespace Duskmar

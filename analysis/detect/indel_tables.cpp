@@ -8,10 +8,9 @@ namespace Duskmar {
 
 namespace {
 
-const char* const kRecordColumns[] = {"start",     "end",       "msatPosn",      "dbmsatPosn", "llr",
-                                      "pIndel",    "pNonIndel", "pIndelIR",      "indelPosn",  "indelLen",
-                                      "downstreamLen", "nSites", "htRatio",      "htDrop",     "nAlnReads",
-                                      "upstreamQ", "complement", "upHtRatio",    "nsallr",     "msDist"};
+const char* const kRecordColumns[] = {"start", "end", "msatPosn", "dbmsatPosn", "llr", "pIndel",
+    "pNonIndel", "pIndelIR", "indelPosn", "indelLen", "downstreamLen", "nSites", "htRatio",
+    "htDrop", "nAlnReads", "upstreamQ", "complement", "upHtRatio", "nsallr", "msDist"};
 
 // The record fields in the order of the header's columns.
 template <typename Write>
@@ -65,8 +64,9 @@ std::ostream& IndelDetector::PrintLoci(std::ostream& out, const std::vector<Inde
 {
     out << "posn indelLen msatPosn start end cardinality dbmsatPosn llr seqllr fracNR\n";
     for (const IndelLocus& l : loci)
-        out << l.posn << ' ' << l.indelLen << ' ' << l.msatPosn << ' ' << l.start << ' ' << l.end << ' '
-            << l.cardinality << ' ' << l.dbmsatPosn << ' ' << l.llr << ' ' << l.seqllr << ' ' << l.fracNR << '\n';
+        out << l.posn << ' ' << l.indelLen << ' ' << l.msatPosn << ' ' << l.start << ' ' << l.end
+            << ' ' << l.cardinality << ' ' << l.dbmsatPosn << ' ' << l.llr << ' ' << l.seqllr << ' '
+            << l.fracNR << '\n';
     return out;
 }
 

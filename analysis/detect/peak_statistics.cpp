@@ -19,9 +19,9 @@ namespace {
 // Per-base state flags.
 const int kCleanCalledPeak = 1;
 const int kUsableSecondPeak = 2;
-const int kSwappedWithConsensus = 6;   // whole value: flags 2 and 4
-const int kNoConsensusPeak = 8;        // whole value
-const int kDisagreementFlags = 12;     // the flags the evidence models test
+const int kSwappedWithConsensus = 6;  // whole value: flags 2 and 4
+const int kNoConsensusPeak = 8;  // whole value
+const int kDisagreementFlags = 12;  // the flags the evidence models test
 const int kShoulderRemoved = 16;
 
 // A peak must reach this height to count as a peak at all.
@@ -197,7 +197,8 @@ void CorrectSecondPeakContext(Sequence& read)
     }
 }
 
-void ComputeResiduals(Sequence& read, const OffsetArray<float>& called, const OffsetArray<float>& second)
+void ComputeResiduals(
+    Sequence& read, const OffsetArray<float>& called, const OffsetArray<float>& second)
 {
     const int n = read.unpaddedLength;
     for (char x : kBases) {

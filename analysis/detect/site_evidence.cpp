@@ -37,14 +37,14 @@ struct FeatureModel {
 };
 
 // Heterozygous, on an ordinary base.
-const FeatureModel kHetOrdinary = {-4.1189001678, 0.755, -0.016, 1.59, -0.394, -0.0121, -0.0289, -0.0871,
-                                   0.0527, -0.0358, 0.0228, 0.211, 0.0572, -0.00187, 0.00304, -0.00493};
+const FeatureModel kHetOrdinary = {-4.1189001678, 0.755, -0.016, 1.59, -0.394, -0.0121, -0.0289,
+    -0.0871, 0.0527, -0.0358, 0.0228, 0.211, 0.0572, -0.00187, 0.00304, -0.00493};
 // Heterozygous, on a base whose call disagreed with the consensus.
-const FeatureModel kHetFlagged = {-7.3189001678, 0.802, -0.294, 2.12, -1.11, -0.0163, 0.0154, -0.0574,
-                                  0.0162, -0.0235, 0.0, 0.195, 0.314, -0.0042, -0.00332, 0.00105};
+const FeatureModel kHetFlagged = {-7.3189001678, 0.802, -0.294, 2.12, -1.11, -0.0163, 0.0154,
+    -0.0574, 0.0162, -0.0235, 0.0, 0.195, 0.314, -0.0042, -0.00332, 0.00105};
 // Homozygous variant, on such a base.
-const FeatureModel kHomFlagged = {-5.9315135142, 0.545, -0.0945, 0.123, 0.469, -0.077, 0.0247, 0.0228,
-                                  -0.0273, 0.0249, 0.0, 0.301, 0.175, -0.0118, -0.0101, 0.0166};
+const FeatureModel kHomFlagged = {-5.9315135142, 0.545, -0.0945, 0.123, 0.469, -0.077, 0.0247,
+    0.0228, -0.0273, 0.0249, 0.0, 0.301, 0.175, -0.0118, -0.0101, 0.0166};
 
 struct Qualities {
     float q;
@@ -61,9 +61,10 @@ double Evaluate(const FeatureModel& m, const Features& f, const Qualities& qs)
     const double q = qs.q;
     const double q2 = qs.q2;
     const double nq = qs.nq;
-    return m.f1 * f.f1 + m.constant + m.f2 * f.f2 + m.f3 * f.f3 + m.f4 * f.f4 + m.f1f1 * f.f1 * f.f1 +
-           m.f3f3 * f.f3 * f.f3 + m.f2f2 * f.f2 * f.f2 + m.f4f4 * f.f4 * f.f4 + m.f1f3 * f.f1 * f.f3 +
-           m.f2f4 * f.f2 * f.f4 + m.q * q + m.nq * nq + m.qq * q2 + m.nqnq * nq * nq + m.qnq * q * nq;
+    return m.f1 * f.f1 + m.constant + m.f2 * f.f2 + m.f3 * f.f3 + m.f4 * f.f4 +
+        m.f1f1 * f.f1 * f.f1 + m.f3f3 * f.f3 * f.f3 + m.f2f2 * f.f2 * f.f2 + m.f4f4 * f.f4 * f.f4 +
+        m.f1f3 * f.f1 * f.f3 + m.f2f4 * f.f2 * f.f4 + m.q * q + m.nq * nq + m.qq * q2 +
+        m.nqnq * nq * nq + m.qnq * q * nq;
 }
 
 // Log density of a Student t with 6 degrees of freedom and scale D, up to
@@ -121,8 +122,8 @@ void ScoreDisagreement(const Qualities& qs, bool hasSecondBase, float& het, floa
     const double q2 = qs.q2;
     const double nq = qs.nq;
     if (!hasSecondBase) {
-        hom = static_cast<float>(0.58 * q - 5.3315135142 - 0.00877 * q2 + 0.27 * nq - 0.00888 * q * nq +
-                                 0.0001446 * q2 * nq);
+        hom = static_cast<float>(0.58 * q - 5.3315135142 - 0.00877 * q2 + 0.27 * nq -
+            0.00888 * q * nq + 0.0001446 * q2 * nq);
         het = kDisagreeingHet;
     } else {
         hom = static_cast<float>(0.3 * q - 1.1515135142 - 0.0036 * q2 + 0.14 * nq);
@@ -150,7 +151,8 @@ void Sequence::ScoreSite(int p)
     const Qualities qs = SiteQualities(*this, i);
     const bool hasSecondBase = base2[i] != 'N';
     TextSequence* consensus = contig != nullptr ? &contig->consensus : nullptr;
-    if (consensus != nullptr && consensus->HasBaseAt(p) && base1[i] != consensus->bases[consensus->current]) {
+    if (consensus != nullptr && consensus->HasBaseAt(p) &&
+        base1[i] != consensus->bases[consensus->current]) {
         ScoreDisagreement(qs, hasSecondBase, hetLogOdds, homLogOdds);
         return;
     }

@@ -71,8 +71,8 @@ double LogOf(double v)
 float LimitFrequency(float homTotal, float hetTotal)
 {
     const double logs[3] = {std::log(static_cast<double>(kPriorHomozygousVariant)) + homTotal,
-                            std::log(static_cast<double>(kPriorHeterozygous)) + hetTotal,
-                            std::log(static_cast<double>(kPriorLikeConsensus))};
+        std::log(static_cast<double>(kPriorHeterozygous)) + hetTotal,
+        std::log(static_cast<double>(kPriorLikeConsensus))};
     double shares[3];
     Shares(logs, shares);
     return static_cast<float>(0.5 * shares[1] + shares[0]);
@@ -84,8 +84,8 @@ void LimitPosteriors(float homTotal, float hetTotal, float q, float& hom, float&
 {
     const double variant = q;
     const double reference = std::max(1.0 - variant, 0.0);
-    const double logs[3] = {2.0 * LogOf(variant) + homTotal, LogOf(2.0 * variant * reference) + hetTotal,
-                            2.0 * LogOf(reference)};
+    const double logs[3] = {2.0 * LogOf(variant) + homTotal,
+        LogOf(2.0 * variant * reference) + hetTotal, 2.0 * LogOf(reference)};
     double shares[3];
     Shares(logs, shares);
     hom = static_cast<float>(shares[0]);

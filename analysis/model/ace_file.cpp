@@ -299,7 +299,7 @@ private:
 };
 
 AceFile::AceFile(const char* fileName, const Options* options, RunContext* runContext,
-                 StringPredicate* readFilter)
+    StringPredicate* readFilter)
     : fileName(fileName), options(options), runContext(runContext), readFilter(readFilter)
 {
 }

@@ -18,9 +18,9 @@ class StringPredicate;
 // back for the contig pass. The offset is a full stream offset: assembly
 // files beyond 4 GiB are read like any other.
 struct ContigIndexEntry {
-    std::string name;        // second word of the CO line
-    std::streamoff offset;   // byte offset of the start of the CO line
-    int line;                // 1-based line number of the CO line
+    std::string name;  // second word of the CO line
+    std::streamoff offset;  // byte offset of the start of the CO line
+    int line;  // 1-based line number of the CO line
 };
 
 // Reader of the run's ACE file. The index pass finds every contig; each
@@ -32,7 +32,7 @@ struct ContigIndexEntry {
 class AceFile : public std::ifstream {
 public:
     AceFile(const char* fileName, const Options* options, RunContext* runContext,
-            StringPredicate* readFilter);
+        StringPredicate* readFilter);
     AceFile(const AceFile&) = delete;
     AceFile& operator=(const AceFile&) = delete;
 

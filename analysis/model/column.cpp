@@ -46,7 +46,7 @@ bool Source::Accept(Sequence* read)
     return true;
 }
 
-Column::Column() : sourceIdLength(0), sourceIdStart(0), snpMode(0), hetOnly(false) {}
+Column::Column() : sourceIdLength(0), sourceIdStart(0), snpMode(0), hetOnly(false) { }
 
 Column::~Column()
 {
@@ -74,7 +74,7 @@ void Column::AddSequence(Sequence* read)
     Append(source);
     if (added->id.length != 0)
         sourceIndex.emplace(std::string_view(added->id.data, static_cast<size_t>(added->id.length)),
-                            IndexEntry{added, size()});
+            IndexEntry{added, size()});
 }
 
 Source* Column::SourceOf(const Sequence& read) const

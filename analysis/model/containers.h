@@ -18,10 +18,10 @@ class AutoPtrList : public std::list<T*> {
 public:
     using Base = std::list<T*>;
 
-    AutoPtrList() : cursor(this->end()) {}
+    AutoPtrList() : cursor(this->end()) { }
     AutoPtrList(const AutoPtrList&) = delete;
     AutoPtrList& operator=(const AutoPtrList&) = delete;
-    virtual ~AutoPtrList() {}
+    virtual ~AutoPtrList() { }
 
     virtual void Clear() { DeleteAll(); }
 
@@ -65,10 +65,10 @@ class SList : public std::list<T*> {
 public:
     using Base = std::list<T*>;
 
-    SList() : cursor(this->end()) {}
+    SList() : cursor(this->end()) { }
     SList(const SList&) = delete;
     SList& operator=(const SList&) = delete;
-    virtual ~SList() {}
+    virtual ~SList() { }
 
     virtual void Clear() { DeleteAll(); }
 
@@ -113,7 +113,7 @@ public:
 template <typename T>
 class OffsetArray {
 public:
-    OffsetArray(int lower, int upper) : lowerBound(lower), data(Allocate(lower, upper)) {}
+    OffsetArray(int lower, int upper) : lowerBound(lower), data(Allocate(lower, upper)) { }
     OffsetArray(const OffsetArray&) = delete;
     OffsetArray& operator=(const OffsetArray&) = delete;
     ~OffsetArray() = default;

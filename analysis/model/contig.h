@@ -68,7 +68,7 @@ public:
     TextSequence* activeSequence;  // consensus, or reference in reference mode
     int paddedLength;
     std::array<std::vector<int>, 4> baseCounts;  // A, C, G, T
-    std::array<std::vector<double>, 4> strandSum;    // by StrandGroup
+    std::array<std::vector<double>, 4> strandSum;  // by StrandGroup
     std::array<std::vector<double>, 4> strandCount;
     std::array<std::vector<double>, 4> strandMean;
     Column column;

@@ -155,7 +155,7 @@ void Sequence::AllocateTraceData()
     for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Resize(1, n);
     for (OffsetArray<float>* values :
-         {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score, &areaRatio})
+        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score, &areaRatio})
         values->Resize(1, n);
     state.Resize(1, n);
     genotype.Resize(1, n);
@@ -280,8 +280,8 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
         MarkInvalid();
         return;
     }
-    meanQuality = static_cast<signed char>(QualitySum(qualityStart, qualityEnd) /
-                                           (qualityEnd - qualityStart + 1));
+    meanQuality = static_cast<signed char>(
+        QualitySum(qualityStart, qualityEnd) / (qualityEnd - qualityStart + 1));
     AddBaseCounts();
 }
 
@@ -324,7 +324,7 @@ void Sequence::DiscardTraceArrays(bool withGenotypes)
     for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Resize(0, 0);
     for (OffsetArray<float>* values :
-         {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &areaRatio})
+        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &areaRatio})
         values->Resize(0, 0);
     state.Resize(0, 0);
     Release(loadedSecondBase);
@@ -514,25 +514,20 @@ void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior
     char& b1 = base1[siteIndex];
     char& b2 = base2[siteIndex];
     switch (code) {
-    case 0:
-        b1 = b2 = allele1;
-        break;
-    case 1:
-        b1 = b2 = allele2;
-        break;
+    case 0: b1 = b2 = allele1; break;
+    case 1: b1 = b2 = allele2; break;
     case 2:
         b1 = std::min(allele1, allele2);
         b2 = std::max(allele1, allele2);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // --- For the analyses and the column grouping ---
 
 void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
-                                       const OffsetArray<char>& bases, char c, int count) const
+    const OffsetArray<char>& bases, char c, int count) const
 {
     const int n = unpaddedLength;
     if (n < 1)
@@ -542,7 +537,8 @@ void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArra
         if (bases[k] == c)
             positions.push_back(k);
     }
-    const long inner = static_cast<long>(positions.size()) - (positions.empty() || positions[0] != 1 ? 0 : 1);
+    const long inner =
+        static_cast<long>(positions.size()) - (positions.empty() || positions[0] != 1 ? 0 : 1);
     if (inner < count) {
         // Too few bases of this kind: every one gets the read's mean.
         double sum = 0.0;
@@ -673,10 +669,10 @@ bool Sequence::GetBaseStrings(String& calls, String& seconds, int p, int count) 
 
 void Sequence::Dump(std::ostream& out) const
 {
-    static const char* const kColumns[] = {
-        "posnC",     "baseC",     "alignMap",  "posnS",     "base1",    "base2",    "heightA", "heightC",
-        "heightG",   "heightT",   "height1",   "height2",   "areaRatio", "resMajor1", "resMinor1",
-        "resMajor2", "resMinor2", "average1",  "average2",  "state",    "genotype", "score"};
+    static const char* const kColumns[] = {"posnC", "baseC", "alignMap", "posnS", "base1", "base2",
+        "heightA", "heightC", "heightG", "heightT", "height1", "height2", "areaRatio", "resMajor1",
+        "resMinor1", "resMajor2", "resMinor2", "average1", "average2", "state", "genotype",
+        "score"};
     const size_t columns = sizeof(kColumns) / sizeof(kColumns[0]);
     for (size_t c = 0; c < columns; ++c)
         out << kColumns[c] << (c + 1 < columns ? '\t' : '\n');
@@ -697,12 +693,14 @@ void Sequence::Dump(std::ostream& out) const
             continue;
         }
         out << m << '\t' << ValueAt(base1, m) << '\t' << ValueAt(base2, m);
-        for (const OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+        for (const OffsetArray<long>* heights :
+            {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
             out << '\t' << ValueAt(*heights, m);
         for (const OffsetArray<float>* values :
-             {&areaRatio, &resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2})
+            {&areaRatio, &resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2})
             out << '\t' << ValueAt(*values, m);
-        out << '\t' << ValueAt(state, m) << '\t' << ValueAt(genotype, m) << '\t' << ValueAt(score, m) << '\n';
+        out << '\t' << ValueAt(state, m) << '\t' << ValueAt(genotype, m) << '\t'
+            << ValueAt(score, m) << '\n';
     }
 }
 

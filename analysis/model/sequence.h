@@ -107,7 +107,7 @@ public:
 
     // --- For the analyses and the column grouping ---
     void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
-                                 const OffsetArray<char>& bases, char c, int count) const;
+        const OffsetArray<char>& bases, char c, int count) const;
     bool MatchesSourceId(const String& id, int start) const;
     // start < 0: the text from the first through the second occurrence of
     // the delimiter; otherwise lengthOrDelimiter characters from start.
@@ -137,8 +137,8 @@ public:
     bool HasBaseBetween(int from, int to);
     // Fits the heterozygous-indel model over consensus positions start..end.
     void ScoreIndel(int start, int end, const TextSequence& consensus, IndelRecord& record,
-                    IndelDetector& detector, int maxInsertion, int maxDeletion, int band,
-                    double gapProbability);
+        IndelDetector& detector, int maxInsertion, int maxDeletion, int band,
+        double gapProbability);
 
     const Options* options;
     RunContext* runContext;  // not owned
@@ -168,7 +168,7 @@ public:
     OffsetArray<float> areaRatio;
     OffsetArray<int> state;
     OffsetArray<int> genotype;
-    std::vector<char> phdBases;      // 0..n+1, PHD order
+    std::vector<char> phdBases;  // 0..n+1, PHD order
     std::vector<char> phdQualities;  // 0..n+1, PHD order, as read
     std::vector<int> peakPositions;  // 0..n+1, PHD order, with sentinels
     int alignStart;

@@ -22,7 +22,7 @@ ManualSite::ManualSite(int position, int end, const String& type, const String& 
 ManualSite::~ManualSite() = default;
 
 ManualGenotype::ManualGenotype(int position, int readPosition, const String& readName,
-                               const String& type, const String& comment)
+    const String& type, const String& comment)
     : MarkedSite(position), readPosition(readPosition), readName(readName), type(type)
 {
     this->comment = comment;

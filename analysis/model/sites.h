@@ -12,7 +12,7 @@ namespace Duskmar {
 // SiteMap is Position().
 class MarkedSite {
 public:
-    explicit MarkedSite(int position = 0) : position(position) {}
+    explicit MarkedSite(int position = 0) : position(position) { }
     MarkedSite(const MarkedSite&) = default;
     MarkedSite& operator=(const MarkedSite&) = default;
     virtual ~MarkedSite();
@@ -25,7 +25,7 @@ public:
 
 // One read's genotype at one SNP site.
 struct GenotypeCall {
-    int readIndex = 0;     // Sequence::nameIndex
+    int readIndex = 0;  // Sequence::nameIndex
     int readPosition = 0;  // in the read's own orientation
     char base1 = 0;
     char base2 = 0;
@@ -53,7 +53,7 @@ public:
     bool columnTag = false;
     bool columnIndelTag = false;
     const ManualSite* columnIndelSite = nullptr;  // not owned
-    std::vector<GenotypeCall> calls;              // in read-name order
+    std::vector<GenotypeCall> calls;  // in read-name order
 };
 
 // A repeat region: positions position..end (both inside, as the analyses
@@ -61,7 +61,9 @@ public:
 class RepeatSite : public MarkedSite {
 public:
     RepeatSite() = default;
-    RepeatSite(int position, int end, int period) : MarkedSite(position), end(end), period(period) {}
+    RepeatSite(int position, int end, int period) : MarkedSite(position), end(end), period(period)
+    {
+    }
     RepeatSite(const RepeatSite&) = default;
     RepeatSite& operator=(const RepeatSite&) = default;
     ~RepeatSite() override;
@@ -94,7 +96,7 @@ class ManualGenotype : public MarkedSite, public CommentedSite {
 public:
     ManualGenotype() = default;
     ManualGenotype(int position, int readPosition, const String& readName, const String& type,
-                   const String& comment);
+        const String& comment);
     ManualGenotype(const ManualGenotype&) = default;
     ManualGenotype& operator=(const ManualGenotype&) = default;
     ~ManualGenotype() override;
@@ -113,8 +115,8 @@ class SiteMap : public std::multimap<int, T> {
 public:
     using Base = std::multimap<int, T>;
 
-    SiteMap() : cursor(this->end()) {}
-    SiteMap(const SiteMap& other) : Base(other), cursor(this->end()) {}
+    SiteMap() : cursor(this->end()) { }
+    SiteMap(const SiteMap& other) : Base(other), cursor(this->end()) { }
     SiteMap& operator=(const SiteMap& other)
     {
         if (this != &other) {
@@ -126,7 +128,10 @@ public:
     ~SiteMap() = default;
 
     // Files the record behind any records with the same key.
-    typename Base::iterator Add(const T& site) { return this->insert(this->end(), {site.Position(), site}); }
+    typename Base::iterator Add(const T& site)
+    {
+        return this->insert(this->end(), {site.Position(), site});
+    }
 
     // Files the record in place of the first record with the same key.
     typename Base::iterator Replace(const T& site)

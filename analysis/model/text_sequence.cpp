@@ -261,8 +261,8 @@ std::vector<int> TextSequence::BasePaddedIndexes() const
     return indexes;
 }
 
-void TextSequence::FindTandemRepeats(SiteMap<RepeatSite>& out,
-                                     const std::vector<unsigned long>& minCopies) const
+void TextSequence::FindTandemRepeats(
+    SiteMap<RepeatSite>& out, const std::vector<unsigned long>& minCopies) const
 {
     // Minimum copies per unit length 1..10: at least 3, 8 where none is set.
     std::array<unsigned long, kTandemUnits + 1> needed;
@@ -328,8 +328,10 @@ void TextSequence::FindRepeatRegions(SiteMap<RepeatSite>& out) const
 {
     const int n = unpaddedLength;
     const char* text = bases.data();  // indexed 1..n
-    std::vector<std::vector<int>> forward(kRegionUnits, std::vector<int>(static_cast<size_t>(n) + 1, 0));
-    std::vector<std::vector<int>> backward(kRegionUnits, std::vector<int>(static_cast<size_t>(n) + 1, 0));
+    std::vector<std::vector<int>> forward(
+        kRegionUnits, std::vector<int>(static_cast<size_t>(n) + 1, 0));
+    std::vector<std::vector<int>> backward(
+        kRegionUnits, std::vector<int>(static_cast<size_t>(n) + 1, 0));
 
     for (int i = 1; i < n - 5; ++i) {
         for (int d = 1; d <= kRegionUnits; ++d) {
@@ -383,8 +385,9 @@ void TextSequence::FindRepeatRegions(SiteMap<RepeatSite>& out) const
     }
 }
 
-void TextSequence::DumpRepeatScores(const char* text, int n, const std::vector<std::vector<int>>& forward,
-                                    const std::vector<std::vector<int>>& backward, const char* label)
+void TextSequence::DumpRepeatScores(const char* text, int n,
+    const std::vector<std::vector<int>>& forward, const std::vector<std::vector<int>>& backward,
+    const char* label)
 {
     std::ostream& out = std::cout;
     const std::ios::fmtflags flags = out.flags();

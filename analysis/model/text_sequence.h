@@ -54,15 +54,17 @@ public:
 
     // Repeat finders: file RepeatSite records into out (which they do not
     // empty first).
-    void FindTandemRepeats(SiteMap<RepeatSite>& out, const std::vector<unsigned long>& minCopies) const;
+    void FindTandemRepeats(
+        SiteMap<RepeatSite>& out, const std::vector<unsigned long>& minCopies) const;
     void FindRepeatRegions(SiteMap<RepeatSite>& out) const;
     // Writes the score tables of FindRepeatRegions (row d - 1 for unit
     // length d, text indexed from 1) to standard output.
-    static void DumpRepeatScores(const char* text, int n, const std::vector<std::vector<int>>& forward,
-                                 const std::vector<std::vector<int>>& backward, const char* label);
+    static void DumpRepeatScores(const char* text, int n,
+        const std::vector<std::vector<int>>& forward, const std::vector<std::vector<int>>& backward,
+        const char* label);
 
     std::string name;
-    std::vector<char> bases;   // index 0 unused, 1..unpaddedLength, then a NUL
+    std::vector<char> bases;  // index 0 unused, 1..unpaddedLength, then a NUL
     std::vector<int> alignMap;  // paddedLength entries
     int unpaddedLength;
     int paddedLength;

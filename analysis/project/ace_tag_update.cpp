@@ -53,7 +53,7 @@ int ScorePercent(float score)
 // its own buffer).
 class TrimmedCopy {
 public:
-    explicit TrimmedCopy(FileWriter& writer) : writer(writer) {}
+    explicit TrimmedCopy(FileWriter& writer) : writer(writer) { }
 
     void Line(const String& line)
     {
@@ -118,8 +118,8 @@ void CopyWithoutOwnTags(RunContext& context)
                 closed = IsBlockEnd(line);
             if (!closed)
                 throw std::runtime_error("the ACE file " + context.aceFilePath +
-                                         " ends inside a tag of " + context.options->tagSource +
-                                         "; it was left unchanged");
+                    " ends inside a tag of " + context.options->tagSource +
+                    "; it was left unchanged");
             allowEmpty = false;
             continue;
         }
@@ -140,8 +140,7 @@ void WriteSnpTags(RunContext& context, const ContigUpdate& record)
         if (polymorphism)
             context.tagType = String(" polymorphism");
         else
-            context.tagType =
-                String(" duskMarRank" + std::to_string(context.ScoreToRank(s, true)));
+            context.tagType = String(" duskMarRank" + std::to_string(context.ScoreToRank(s, true)));
         context.tagComment = String(std::to_string(context.ScoreToRank(s, false)));
         context.WriteConsensusTag(site.position + 1, site.position + 1);
     }
@@ -163,9 +162,9 @@ void WriteIndelTags(RunContext& context, const ContigUpdate& record)
     for (const IndelSite& site : record.indelSites) {
         if (site.suppressed)
             continue;
-        context.tagComment = String(std::to_string(site.position) + " Score: " +
-                                    std::to_string(site.scorePercent) +
-                                    " Length: " + std::to_string(site.indelLength));
+        context.tagComment =
+            String(std::to_string(site.position) + " Score: " + std::to_string(site.scorePercent) +
+                " Length: " + std::to_string(site.indelLength));
         context.WriteConsensusTag(site.alignedPosition + 1, site.alignedPosition + 1);
     }
 }
@@ -178,8 +177,7 @@ void RewriteAceFile(RunContext& context, const std::vector<ContigUpdate>& update
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str()))
         throw std::runtime_error("Unable to open " + path + " for reading");
     if (!rewrite.Create() || !context.writer.Open(rewrite.TempPath().c_str()))
-        throw std::runtime_error("Unable to open temp file " + rewrite.TempPath() +
-                                 " for writing");
+        throw std::runtime_error("Unable to open temp file " + rewrite.TempPath() + " for writing");
 
     CopyWithoutOwnTags(context);
     if (context.reader.stream.bad())
@@ -199,8 +197,7 @@ void RewriteAceFile(RunContext& context, const std::vector<ContigUpdate>& update
     if (context.options->keepBackups && !rewrite.KeepBackup(backup))
         throw std::runtime_error("ERROR: cannot rename " + path + " to " + backup);
     if (!rewrite.Commit())
-        throw std::runtime_error("ERROR: cannot rename file " + rewrite.TempPath() + " to " +
-                                 path);
+        throw std::runtime_error("ERROR: cannot rename file " + rewrite.TempPath() + " to " + path);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first, second;
     return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ bool FileRewrite::StageCopy(std::string& staged) const
     if (ok) {
         struct stat status;
         ok = ::fstat(from, &status) == 0 && CopyBytes(from, to) &&
-             ::fchmod(to, status.st_mode & 07777) == 0 && ::fsync(to) == 0;
+            ::fchmod(to, status.st_mode & 07777) == 0 && ::fsync(to) == 0;
         ok = ::close(to) == 0 && ok;
         if (!ok)
             ::unlink(staged.c_str());

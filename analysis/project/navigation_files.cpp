@@ -79,10 +79,9 @@ void RunContext::WriteIndelNavRegions(const Contig& contig)
         return;
     for (const IndelNavEntry& entry : contig.indelNavEntries) {
         indelNavStream << "\nBEGIN_REGION\nTYPE: READ\nCONTIG: " << contig.consensus.name
-                       << "\nREAD: " << entry.readName << "\nUNPADDED_CONS_POS: "
-                       << entry.position << ' ' << entry.position << "\nCOMMENT: "
-                       << entry.indelLength << ' ' << entry.readPercent << ' '
-                       << entry.scorePercent << ' ';
+                       << "\nREAD: " << entry.readName << "\nUNPADDED_CONS_POS: " << entry.position
+                       << ' ' << entry.position << "\nCOMMENT: " << entry.indelLength << ' '
+                       << entry.readPercent << ' ' << entry.scorePercent << ' ';
         if (entry.msatPosn > 0)
             indelNavStream << "MICROSATELLITE";
         indelNavStream << "\nEND_REGION\n";

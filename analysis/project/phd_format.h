@@ -48,10 +48,10 @@ inline constexpr char kTagDateFormat[] = "\nDATE: %M/%D/%y %h:%m:%s";
 // The values of the header block that differ between writers.
 struct Header {
     std::string sequenceName;  // BEGIN_SEQUENCE line
-    std::string chromatFile;   // CHROMAT_FILE line
+    std::string chromatFile;  // CHROMAT_FILE line
     std::string phredVersion;  // the writer's word
     std::string callMethod;
-    std::string time;          // written as given, line end not included
+    std::string time;  // written as given, line end not included
     long long traceSamples = 0;  // TRACE_ARRAY_MAX_INDEX is one less
     std::string chem;
     std::string dye;
@@ -135,8 +135,7 @@ inline bool HasNonBlank(const std::string& text)
 // kTagDateFormat, so it starts with its own line feed. The comment lines
 // appear only when the comment holds something other than white space.
 inline void AppendTag(std::string& out, const std::string& type, const std::string& source,
-                      long long first, long long last, const std::string& dateLine,
-                      const std::string& comment)
+    long long first, long long last, const std::string& dateLine, const std::string& comment)
 {
     out += '\n';
     out += kBeginTag;

@@ -67,7 +67,7 @@ bool IsRegularFile(const std::string& path)
 // The tag writers of one read: each sets the tag fields and writes a block.
 class ReadTagWriter {
 public:
-    ReadTagWriter(RunContext& context, std::ostream& out) : context(context), out(out) {}
+    ReadTagWriter(RunContext& context, std::ostream& out) : context(context), out(out) { }
 
     void Tag(const std::string& type, const std::string& comment, int start, int end)
     {
@@ -100,22 +100,17 @@ void WriteGenotypeTags(RunContext& context, Contig& contig, Sequence& read, Read
         read.GetBases(b1, b2);
         const int percent = read.GetGenotypeScorePercent();
         switch (read.genotype[read.siteIndex]) {
-        case 0:
-            tags.Tag(std::string("homozygote") + b1 + b1, "", at, at);
-            break;
-        case 1:
-            tags.Tag(std::string("homozygote") + b2 + b2, "minor allele", at, at);
-            break;
+        case 0: tags.Tag(std::string("homozygote") + b1 + b1, "", at, at); break;
+        case 1: tags.Tag(std::string("homozygote") + b2 + b2, "minor allele", at, at); break;
         case 2:
             if (rankTags)
                 tags.Tag("duskMarRank" + std::to_string(context.ScoreToRank(percent, true)),
-                         std::string("genotype ") + b1 + b2, at, at);
+                    std::string("genotype ") + b1 + b2, at, at);
             else
                 tags.Tag(std::string("heterozygote") + b1 + b2,
-                         std::to_string(context.ScoreToRank(percent, false)), at, at);
+                    std::to_string(context.ScoreToRank(percent, false)), at, at);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -129,26 +124,15 @@ void WriteIndelTags(const Contig& contig, const Sequence& read, ReadTagWriter& t
         const IndelReadCall& call = found->second;
         const std::string position = std::to_string(call.position);
         const std::string measures = " Score: " + std::to_string(call.percent) +
-                                     " Length: " + std::to_string(call.hitLength);
+            " Length: " + std::to_string(call.hitLength);
         const int at = call.readPosition;
         switch (call.state) {
-        case 'H':
-            tags.Tag("heterozygoteIndel", position + " +-" + measures, at, at);
-            break;
-        case 'L':
-            tags.Tag("homozygoteIndel", position + " ++" + measures, at, at);
-            break;
-        case 'S':
-            tags.Tag("homozygoteIndel", position + " --" + measures, at, at);
-            break;
-        case 'w':
-            tags.Tag("homozygoteIndel", position, at, at);
-            break;
-        case 'X':
-            break;
-        default:
-            tags.Tag("NN", "", at, at);
-            break;
+        case 'H': tags.Tag("heterozygoteIndel", position + " +-" + measures, at, at); break;
+        case 'L': tags.Tag("homozygoteIndel", position + " ++" + measures, at, at); break;
+        case 'S': tags.Tag("homozygoteIndel", position + " --" + measures, at, at); break;
+        case 'w': tags.Tag("homozygoteIndel", position, at, at); break;
+        case 'X': break;
+        default: tags.Tag("NN", "", at, at); break;
         }
     }
 }
@@ -206,16 +190,16 @@ void Sequence::ReleaseTraceData()
 void RunContext::WriteReadTag(std::ostream& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(block, Std(tagType), options->tagSource, start, end, Std(tagDate),
-                         Std(tagComment));
+    PhdFormat::AppendTag(
+        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
     out << block;
 }
 
 void RunContext::WriteReadTag(FileWriter& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(block, Std(tagType), options->tagSource, start, end, Std(tagDate),
-                         Std(tagComment));
+    PhdFormat::AppendTag(
+        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
     out.WriteBytes(block.data(), static_cast<int>(block.size()));
 }
 

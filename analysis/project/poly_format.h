@@ -59,8 +59,7 @@ inline void AppendAmplitudes(std::string& out, const long long amplitude[4])
 // A row of the trace converter: the called peak and the second peak found
 // in the trace, each followed by the number 0.
 inline void AppendRow(std::string& out, char base, long long position, long long area,
-                      char secondBase, long long secondPosition, long long secondArea,
-                      const long long amplitude[4])
+    char secondBase, long long secondPosition, long long secondArea, const long long amplitude[4])
 {
     out += base;
     out += ' ';
@@ -78,8 +77,8 @@ inline void AppendRow(std::string& out, char base, long long position, long long
 }
 
 // A row of the synthetic-trace writer: one ideal peak and no second base.
-inline void AppendIdealRow(std::string& out, char base, long long position,
-                           const long long amplitude[4])
+inline void AppendIdealRow(
+    std::string& out, char base, long long position, const long long amplitude[4])
 {
     out += base;
     out += ' ';

@@ -26,15 +26,15 @@ namespace {
 
 // Raised inside the loader for a malformed file or record; the loader's
 // handler turns each into its generic message and the int 1.
-struct InvalidPhdFile {};
-struct InvalidPolyFile {};
-struct InvalidDsLine {};
+struct InvalidPhdFile { };
+struct InvalidPolyFile { };
+struct InvalidDsLine { };
 
 // Closes the shared reader's file when the part that opened it is left,
 // also by an exception, so that the next Open finds the reader idle.
 class ReaderCloser {
 public:
-    explicit ReaderCloser(FileReader& reader) : reader(reader) {}
+    explicit ReaderCloser(FileReader& reader) : reader(reader) { }
     ~ReaderCloser() { reader.stream.close(); }
     ReaderCloser(const ReaderCloser&) = delete;
     ReaderCloser& operator=(const ReaderCloser&) = delete;
@@ -301,8 +301,8 @@ void RunContext::ReadSequenceData(Contig& contig, Sequence& read)
 bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
 {
     if (options->verbosity >= 2)
-        std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex]
-                  << " from ACE file" << std::endl;
+        std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex] << " from ACE file"
+                  << std::endl;
     std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
     if (!in.is_open() || !in.seekg(read.acePosition))
         throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
@@ -406,8 +406,7 @@ void RunContext::ReadPhdTags(Contig& contig, Sequence& read, const String& path)
         if (options->inhibitClearTags)
             ReadManualTag(contig, read, path);
         else if (source.StartsWith(ownSource))
-            while (reader.ReadLine(lineBuffer) && !lineBuffer.StartsWith(PhdFormat::kEndTag)) {
-            }
+            while (reader.ReadLine(lineBuffer) && !lineBuffer.StartsWith(PhdFormat::kEndTag)) { }
     }
 }
 
@@ -438,8 +437,8 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
             // orientation, where a far-off value would overflow.
             positioned = readPosition > 0 && readPosition <= n;
             if (positioned)
-                aligned = read.GetAlignedPosition(read.complemented ? n + 1 - readPosition
-                                                                    : readPosition);
+                aligned = read.GetAlignedPosition(
+                    read.complemented ? n + 1 - readPosition : readPosition);
             else
                 std::cerr << "Warning: UNPADDED_READ_POS out of range in `" << path << "', line "
                           << reader.lines << "  - skipping this tag." << std::endl;

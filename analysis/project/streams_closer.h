@@ -11,7 +11,7 @@ namespace Duskmar {
 // FileRewrite.
 class StreamsCloser {
 public:
-    explicit StreamsCloser(RunContext& context) : context(context) {}
+    explicit StreamsCloser(RunContext& context) : context(context) { }
     ~StreamsCloser()
     {
         context.reader.stream.close();

@@ -64,7 +64,7 @@ bool IsBlockEnd(const String& line)
 // the word after "PHD_FILE:" on the DS line that follows a read's QA line.
 class PhdNameCollector {
 public:
-    explicit PhdNameCollector(std::vector<std::string>& names) : names(names) {}
+    explicit PhdNameCollector(std::vector<std::string>& names) : names(names) { }
 
     void Look(const String& line)
     {
@@ -202,8 +202,8 @@ bool IsTagEnd(const String& line)
 
 // A tag that is not the system's own, from its BEGIN_TAG line on. A tag
 // that ends before its SOURCE line ends there.
-void CopyForeignTag(RunContext& context, const String& begin, const String* type,
-                    const String* source)
+void CopyForeignTag(
+    RunContext& context, const String& begin, const String* type, const String* source)
 {
     FileWriter& writer = context.writer;
     writer.Write('\n');
@@ -261,8 +261,8 @@ void ClearPhdFile(RunContext& context, const std::string& path)
             if (haveSource && source.StartsWith(ownSource))
                 DropBlock(context, IsTagEnd, "PHD", path);
             else
-                CopyForeignTag(context, begin, haveType ? &type : nullptr,
-                               haveSource ? &source : nullptr);
+                CopyForeignTag(
+                    context, begin, haveType ? &type : nullptr, haveSource ? &source : nullptr);
             pendingBlank = false;
             continue;
         }

@@ -20,14 +20,23 @@ namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
 const std::string kAce = "edit_dir/amplicon1.fasta.screen.ace.1";
-const std::vector<std::string> kReads = {"S1-fwd", "S1-rev", "S2-fwd", "S2-rev", "S3-fwd",
-                                         "S3-rev", "S4-fwd", "S4-rev", "S5-fwd", "S5-rev"};
+const std::vector<std::string> kReads = {"S1-fwd", "S1-rev", "S2-fwd", "S2-rev", "S3-fwd", "S3-rev",
+    "S4-fwd", "S4-rev", "S5-fwd", "S5-rev"};
 const std::string kReference = "amplicon1.REF";
 
-std::string Original(const std::string& relative) { return ReadFile(kExample + "/" + relative); }
+std::string Original(const std::string& relative)
+{
+    return ReadFile(kExample + "/" + relative);
+}
 
-std::string PhdPath(const std::string& read) { return "phd_dir/" + read + ".phd.1"; }
-std::string PolyPath(const std::string& read) { return "poly_dir/" + read + ".poly"; }
+std::string PhdPath(const std::string& read)
+{
+    return "phd_dir/" + read + ".phd.1";
+}
+std::string PolyPath(const std::string& read)
+{
+    return "poly_dir/" + read + ".poly";
+}
 
 // The report with the values of the moment masked and the project path
 // made a placeholder.
@@ -78,7 +87,8 @@ protected:
 
     RunResult Analyse(std::vector<std::string> extra = {})
     {
-        std::vector<std::string> args = {"-dir", project.dir, "-indel", "-source", "1", "2", "-nav", "-inav"};
+        std::vector<std::string> args = {
+            "-dir", project.dir, "-indel", "-source", "1", "2", "-nav", "-inav"};
         args.insert(args.end(), extra.begin(), extra.end());
         return project.Run(DUSKMAR_BIN, args);
     }
@@ -100,7 +110,7 @@ TEST_F(ExampleProject, ReportsThePlantedSitesGenotypesAndIndel)
                            "187       ATCTACGTTC  A  G  CACAGAGAAC  99\n"
                            "318       GAATATTCTC  A  G  TCTGCCCATA  99\n"
                            "END_POLY\n"),
-              std::string::npos);
+        std::string::npos);
     // Every read's genotype at every site, from the planted variants:
     // position, consensus base, then the genotype of each carrier sample.
     const std::map<std::string, std::map<std::string, std::string>> planted = {
@@ -122,7 +132,7 @@ TEST_F(ExampleProject, ReportsThePlantedSitesGenotypesAndIndel)
     EXPECT_EQ(calls, 30);
     EXPECT_NE(run.out.find("245       245       2    S4-fwd       99    +- \n"
                            "245       245       2    S4-rev       99    +- \n"),
-              std::string::npos);
+        std::string::npos);
 }
 
 TEST_F(ExampleProject, WritesTagsIntoTheAceAndPhdFilesAndTheNavigationFiles)
@@ -145,21 +155,22 @@ TEST_F(ExampleProject, WritesTagsIntoTheAceAndPhdFilesAndTheNavigationFiles)
         const std::string tail = "\nEND_SEQUENCE\n";
         ASSERT_GE(phd.size(), head.size() + tail.size());
         EXPECT_EQ(phd.substr(phd.size() - tail.size()), tail);
-        EXPECT_EQ(MaskLines(phd.substr(head.size(), phd.size() - head.size() - tail.size()), "DATE: "),
-                  Expected("example#" + read + ".phd_tags"));
+        EXPECT_EQ(
+            MaskLines(phd.substr(head.size(), phd.size() - head.size() - tail.size()), "DATE: "),
+            Expected("example#" + read + ".phd_tags"));
         EXPECT_EQ(project.Read(PolyPath(read)), Original(PolyPath(read)));
     }
     // The reference read is no read of the analysis: its file is untouched.
     EXPECT_EQ(project.Read(PhdPath(kReference)), Original(PhdPath(kReference)));
 
     EXPECT_EQ(MaskLines(project.Read("edit_dir/duskmar.nav"), "TITLE: DUSKMAR  "),
-              Expected("example#duskmar.nav"));
+        Expected("example#duskmar.nav"));
     EXPECT_EQ(MaskLines(project.Read("edit_dir/indel.nav"), "TITLE: DUSKMAR  "),
-              Expected("example#indel.nav"));
+        Expected("example#indel.nav"));
 
     // No backup and no temporary file stays behind.
     EXPECT_EQ(project.List("edit_dir"),
-              (std::vector<std::string>{"amplicon1.fasta.screen.ace.1", "duskmar.nav", "indel.nav"}));
+        (std::vector<std::string>{"amplicon1.fasta.screen.ace.1", "duskmar.nav", "indel.nav"}));
     EXPECT_EQ(project.List("phd_dir").size(), kReads.size() + 1);
 }
 
@@ -185,7 +196,7 @@ TEST_F(ExampleProject, SecondRunReplacesTheTagsOfTheFirst)
         const std::string phd = project.Read(PhdPath(read));
         const std::string head = PhdHead(Original(PhdPath(read)));
         EXPECT_EQ(MaskLines(phd.substr(head.size()), "DATE: "),
-                  Expected("example#" + read + ".phd_tags") + "\nEND_SEQUENCE\n");
+            Expected("example#" + read + ".phd_tags") + "\nEND_SEQUENCE\n");
     }
 }
 
@@ -199,11 +210,12 @@ TEST_F(ExampleProject, ClearRestoresTheFilesOfTheProject)
     RunResult clear = project.Run(DUSKMAR_BIN, {"-dir", project.dir, "-clear"});
     EXPECT_EQ(clear.status, 0);
     EXPECT_EQ(clear.out, "");
-    EXPECT_EQ(clear.err, kVersionLines +
-                             "Writing output to standard output.\n\n"
-                             "Clearing DuskMar tags\n\n"
-                             "   0% done\n  10% done\n  19% done\n  28% done\n  37% done\n  46% done\n"
-                             "  55% done\n  64% done\n  73% done\n  82% done\n  91% done\n 100% done\n");
+    EXPECT_EQ(clear.err,
+        kVersionLines +
+            "Writing output to standard output.\n\n"
+            "Clearing DuskMar tags\n\n"
+            "   0% done\n  10% done\n  19% done\n  28% done\n  37% done\n  46% done\n"
+            "  55% done\n  64% done\n  73% done\n  82% done\n  91% done\n 100% done\n");
 
     EXPECT_EQ(project.Read(kAce), Original(kAce) + "\n");
     EXPECT_EQ(Mode(project.Path(kAce)), 0660u);
@@ -218,16 +230,17 @@ TEST_F(ExampleProject, ClearRestoresTheFilesOfTheProject)
         EXPECT_EQ(project.Read(PolyPath(read)), Original(PolyPath(read)));
     // No backups; the navigation files of the analysis are left alone.
     EXPECT_EQ(project.List("edit_dir"),
-              (std::vector<std::string>{"amplicon1.fasta.screen.ace.1", "duskmar.nav", "indel.nav"}));
+        (std::vector<std::string>{"amplicon1.fasta.screen.ace.1", "duskmar.nav", "indel.nav"}));
     EXPECT_EQ(project.List("phd_dir").size(), kReads.size() + 1);
 }
 
 // Tags of other sources survive an analysis and a clearing, in place.
 TEST_F(ExampleProject, ForeignTagsSurviveAnalysisAndClearing)
 {
-    const std::string foreignCt = "\nCT{\nContig1 comment editor 100 105 261201:120000\nCOMMENT{\nchecked\nC}\n}\n";
-    const std::string foreignTag =
-        "\nBEGIN_TAG\nTYPE: comment\nSOURCE: editor\nUNPADDED_READ_POS: 5 9\nDATE: 12/01/26 12:00:00\nEND_TAG\n";
+    const std::string foreignCt =
+        "\nCT{\nContig1 comment editor 100 105 261201:120000\nCOMMENT{\nchecked\nC}\n}\n";
+    const std::string foreignTag = "\nBEGIN_TAG\nTYPE: comment\nSOURCE: editor\nUNPADDED_READ_POS: "
+                                   "5 9\nDATE: 12/01/26 12:00:00\nEND_TAG\n";
     project.Write(kAce, Original(kAce) + foreignCt);
     const std::string phd = Original(PhdPath("S2-fwd"));
     const std::string phdWithTag = PhdHead(phd) + foreignTag + "\nEND_SEQUENCE\n";
@@ -239,7 +252,9 @@ TEST_F(ExampleProject, ForeignTagsSurviveAnalysisAndClearing)
     ASSERT_EQ(updated.compare(0, before.size(), before), 0);
     EXPECT_EQ(MaskAceTagDates(updated.substr(before.size())), Expected("example#ace_tags"));
     const std::string updatedPhd = project.Read(PhdPath("S2-fwd"));
-    EXPECT_EQ(updatedPhd.compare(0, PhdHead(phd).size() + foreignTag.size(), PhdHead(phd) + foreignTag), 0);
+    EXPECT_EQ(
+        updatedPhd.compare(0, PhdHead(phd).size() + foreignTag.size(), PhdHead(phd) + foreignTag),
+        0);
 
     RunResult clear = project.Run(DUSKMAR_BIN, {"-dir", project.dir, "-clear"});
     EXPECT_EQ(clear.status, 0);

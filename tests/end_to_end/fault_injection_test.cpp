@@ -94,7 +94,7 @@ struct Fault {
 // no project file); standard error comes through a pipe, which neither
 // fault reaches.
 CutRun RunWithFault(const ScratchProject& project, const std::vector<std::string>& args,
-                    const Fault& fault, const std::string& countFile = "")
+    const Fault& fault, const std::string& countFile = "")
 {
     std::vector<std::string> words{DUSKMAR_BIN};
     words.insert(words.end(), args.begin(), args.end());
@@ -186,8 +186,8 @@ std::vector<rlim_t> Limits(const Files& written, std::size_t count)
         limits.push_back(thresholds.front() / 2);
     const std::size_t spread = count > limits.size() ? count - limits.size() : 1;
     for (std::size_t i = 0; i < spread && !thresholds.empty(); ++i) {
-        const std::size_t at = spread == 1 ? thresholds.size() - 1
-                                           : i * (thresholds.size() - 1) / (spread - 1);
+        const std::size_t at =
+            spread == 1 ? thresholds.size() - 1 : i * (thresholds.size() - 1) / (spread - 1);
         limits.push_back(thresholds[at] - 1);
     }
     std::sort(limits.begin(), limits.end());
@@ -208,8 +208,8 @@ protected:
         }
     }
 
-    static std::vector<std::string> WithDir(const ScratchProject& project,
-                                            std::vector<std::string> args)
+    static std::vector<std::string> WithDir(
+        const ScratchProject& project, std::vector<std::string> args)
     {
         args.insert(args.begin(), {"-dir", project.dir});
         return args;
@@ -219,8 +219,8 @@ protected:
     // sizePoints file size limits and about callPoints failing calls;
     // backups: the run keeps "<file>.bak" copies.
     void Check(const std::vector<std::vector<std::string>>& setup,
-               const std::vector<std::string>& args, bool backups, std::size_t sizePoints,
-               unsigned long callPoints)
+        const std::vector<std::string>& args, bool backups, std::size_t sizePoints,
+        unsigned long callPoints)
     {
         ScratchProject start;
         ASSERT_NO_FATAL_FAILURE(Prepare(start, setup));
@@ -230,7 +230,8 @@ protected:
         reference.CopyTree(start.dir);
         const Files before = WithoutDates(Snapshot(reference));
         const std::string countFile = reference.root.Path("calls");
-        CutRun run = RunWithFault(reference, WithDir(reference, args), {Fault::kFailingCall, 0}, countFile);
+        CutRun run =
+            RunWithFault(reference, WithDir(reference, args), {Fault::kFailingCall, 0}, countFile);
         ASSERT_EQ(run.status, 0) << run.err;
         const Files after = WithoutDates(Snapshot(reference));
         ASSERT_NE(before, after) << "the run rewrites nothing";
@@ -277,19 +278,21 @@ protected:
 
     // Each file as before the run or as after it, and no other file.
     static void ExpectWholeFiles(const Files& now, const Files& before, const Files& after,
-                                 bool backups, const std::string& err)
+        bool backups, const std::string& err)
     {
         for (const auto& file : now) {
             SCOPED_TRACE(file.first);
             const bool old = before.count(file.first) != 0 && before.at(file.first) == file.second;
-            const bool updated = after.count(file.first) != 0 && after.at(file.first) == file.second;
+            const bool updated =
+                after.count(file.first) != 0 && after.at(file.first) == file.second;
             const bool backup = backups && IsBackup(file.first) &&
-                                BackedUpVersion(file.first, file.second, before, after);
+                BackedUpVersion(file.first, file.second, before, after);
             EXPECT_TRUE(old || updated || backup)
                 << (before.count(file.first) || after.count(file.first)
-                        ? "a project file is neither its old nor its new version"
-                        : "a file left behind")
-                << "\n" << err;
+                           ? "a project file is neither its old nor its new version"
+                           : "a file left behind")
+                << "\n"
+                << err;
         }
         // A rewrite removes no file: the targets are all still there.
         for (const auto& file : before)
@@ -299,8 +302,8 @@ protected:
     // After the second run: the files of the uninterrupted run. A backup
     // keeps the version that the second run found, which may be the one
     // the interrupted run already wrote.
-    static void ExpectSameAsUninterrupted(const Files& final, const Files& after,
-                                          const Files& before, bool backups)
+    static void ExpectSameAsUninterrupted(
+        const Files& final, const Files& after, const Files& before, bool backups)
     {
         ASSERT_EQ(Names(final), Names(after));
         for (const auto& file : final) {
@@ -320,11 +323,11 @@ protected:
     // A backup holds its file whole, in the version before or after the
     // run.
     static bool BackedUpVersion(const std::string& path, const std::string& content,
-                                const Files& before, const Files& after)
+        const Files& before, const Files& after)
     {
         const std::string target = path.substr(0, path.size() - 4);
         return (before.count(target) != 0 && before.at(target) == content) ||
-               (after.count(target) != 0 && after.at(target) == content);
+            (after.count(target) != 0 && after.at(target) == content);
     }
 };
 

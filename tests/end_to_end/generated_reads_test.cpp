@@ -42,7 +42,10 @@ std::uint32_t Big32(const std::string& bytes, std::size_t at)
 // peak is exactly as tall as its neighbours' mean); each base's peak is
 // therefore scaled by a factor of its own between 0.6 and 1.4, the same in
 // every read, as peaks of one chemistry vary along a trace.
-double PeakFactor(std::uint32_t base) { return 0.6 + 0.8 * static_cast<double>((base * 7919) % 97) / 97.0; }
+double PeakFactor(std::uint32_t base)
+{
+    return 0.6 + 0.8 * static_cast<double>((base * 7919) % 97) / 97.0;
+}
 
 VornelTest::Bytes WithBaseCalls(const std::string& scf, const std::string& bases, int quality)
 {
@@ -53,7 +56,8 @@ VornelTest::Bytes WithBaseCalls(const std::string& scf, const std::string& bases
     for (std::uint32_t i = 0; i < points; ++i)
         for (int c = 0; c < 4; ++c) {
             std::size_t at = 128 + 8 * i + 2 * c;
-            const int sample = (static_cast<unsigned char>(scf[at]) << 8) | static_cast<unsigned char>(scf[at + 1]);
+            const int sample = (static_cast<unsigned char>(scf[at]) << 8) |
+                static_cast<unsigned char>(scf[at + 1]);
             d.channel[c][i] = static_cast<std::int32_t>(sample * PeakFactor((i + 6) / 12));
         }
     d.bases = bases;
@@ -109,7 +113,7 @@ std::string AceFile(const std::vector<std::string>& reads)
     names.push_back("amp.REF");
     const std::string length = std::to_string(kAmplicon.size());
     std::string ace = "AS 1 " + std::to_string(names.size()) + "\n\nCO Contig1 " + length + " " +
-                      std::to_string(names.size()) + " 1 U\n" + kAmplicon + "\n\nBQ\n";
+        std::to_string(names.size()) + " 1 U\n" + kAmplicon + "\n\nBQ\n";
     for (std::size_t k = 0; k < kAmplicon.size(); ++k)
         ace += k ? " 40" : "40";
     ace += "\n\n";
@@ -117,9 +121,10 @@ std::string AceFile(const std::vector<std::string>& reads)
         ace += "AF " + name + " U 1\n";
     ace += "BS 1 " + length + " " + reads.front() + "\n\n";
     for (const std::string& name : names)
-        ace += "RD " + name + " " + length + " 0 0\n" + (name == "amp.REF" ? kAmplicon : ReadFile(name)) +
-               "\n\nQA 1 " + length + " 1 " + length + "\nDS CHROMAT_FILE: " + name + " PHD_FILE: " + name +
-               ".phd.1 TIME: Mon Dec 21 12:00:00 2026\n\n";
+        ace += "RD " + name + " " + length + " 0 0\n" +
+            (name == "amp.REF" ? kAmplicon : ReadFile(name)) + "\n\nQA 1 " + length + " 1 " +
+            length + "\nDS CHROMAT_FILE: " + name + " PHD_FILE: " + name +
+            ".phd.1 TIME: Mon Dec 21 12:00:00 2026\n\n";
     return ace;
 }
 
@@ -146,15 +151,16 @@ protected:
         std::string fasta;
         for (const std::string& name : kReads) {
             const std::string text = ReadFile(name);
-            fasta += ">" + name + " read of the amplicon\n" + text.substr(0, 120) + "\n\n" + text.substr(120) + "\n";
+            fasta += ">" + name + " read of the amplicon\n" + text.substr(0, 120) + "\n\n" +
+                text.substr(120) + "\n";
         }
         synthetic.Write("reads.fa", fasta);
         ref = synthetic.Run(PELSTROM_BIN, {"ref.fa", "-r"});
         reads = synthetic.Run(PELSTROM_BIN, {"reads.fa", "-q", std::to_string(kQuality)});
         for (const std::string& name : kReads)
             VornelTest::WriteBytes(converted.Path("chromat_dir/" + name + ".scf"),
-                                   WithBaseCalls(synthetic.Read("chromat_dir/" + name + ".scf"), ReadFile(name),
-                                                 kQuality));
+                WithBaseCalls(
+                    synthetic.Read("chromat_dir/" + name + ".scf"), ReadFile(name), kQuality));
         vornel = converted.Run(VORNEL_BIN, {"-dir", converted.dir});
     }
 
@@ -163,8 +169,10 @@ protected:
     void MakeProject(const std::vector<std::string>& names)
     {
         for (const std::string& name : names) {
-            project.Write("phd_dir/" + name + ".phd.1", converted.Read("phd_dir/" + name + ".phd.1"));
-            project.Write("poly_dir/" + name + ".poly", converted.Read("poly_dir/" + name + ".poly"));
+            project.Write(
+                "phd_dir/" + name + ".phd.1", converted.Read("phd_dir/" + name + ".phd.1"));
+            project.Write(
+                "poly_dir/" + name + ".poly", converted.Read("poly_dir/" + name + ".poly"));
         }
         project.Write("phd_dir/amp.REF.phd.1", synthetic.Read("phd_dir/amp.REF.phd.1"));
         project.Write("edit_dir/amplicon.ace", AceFile(names));
@@ -186,8 +194,9 @@ TEST_F(GeneratedReads, PelstromAndVornelAgreeOnTheReads)
 {
     ASSERT_EQ(ref.status, 0);
     EXPECT_EQ(ref.err, "");
-    EXPECT_EQ(ref.out, "\nWriting chromat file " + synthetic.dir + "chromat_dir/amp.REF.scf\nWriting " +
-                           synthetic.dir + "phd_dir/amp.REF.phd.1\n\n");
+    EXPECT_EQ(ref.out,
+        "\nWriting chromat file " + synthetic.dir + "chromat_dir/amp.REF.scf\nWriting " +
+            synthetic.dir + "phd_dir/amp.REF.phd.1\n\n");
     EXPECT_FALSE(synthetic.Has("poly_dir/amp.REF.poly"));
     ASSERT_EQ(reads.status, 0);
     EXPECT_EQ(reads.err, "");
@@ -205,7 +214,8 @@ TEST_F(GeneratedReads, PelstromAndVornelAgreeOnTheReads)
         const std::string phd = converted.Read("phd_dir/" + name + ".phd.1");
         EXPECT_EQ(Section(phd, "BEGIN_DNA", "END_DNA"), Section(own, "BEGIN_DNA", "END_DNA"));
         EXPECT_EQ(LinesStartingWith(phd, "BEGIN_SEQUENCE"), "BEGIN_SEQUENCE " + name + "\n");
-        EXPECT_EQ(LinesStartingWith(phd, "TRACE_ARRAY_MAX_INDEX"), LinesStartingWith(own, "TRACE_ARRAY_MAX_INDEX"));
+        EXPECT_EQ(LinesStartingWith(phd, "TRACE_ARRAY_MAX_INDEX"),
+            LinesStartingWith(own, "TRACE_ARRAY_MAX_INDEX"));
         EXPECT_EQ(LinesStartingWith(phd, "CHROMAT_FILE"), "CHROMAT_FILE: " + name + "\n");
         EXPECT_EQ(LinesStartingWith(own, "CHROMAT_FILE"), "CHROMAT_FILE: " + name + ".scf\n");
 
@@ -219,7 +229,7 @@ TEST_F(GeneratedReads, PelstromAndVornelAgreeOnTheReads)
             ASSERT_EQ(poly[k].size(), 12u);
             EXPECT_EQ(poly[k][0], ownPoly[k][0]);  // letter
             EXPECT_EQ(poly[k][1], ownPoly[k][1]);  // peak position
-            EXPECT_EQ(poly[k][4], "N");             // no second peak
+            EXPECT_EQ(poly[k][4], "N");  // no second peak
             EXPECT_EQ(ownPoly[k][4], "N");
             EXPECT_NE(poly[k][2], "0");  // a called area, as the trace is long enough
             const std::size_t channel = std::string("ACGT").find(poly[k][0]);
@@ -240,14 +250,16 @@ TEST_F(GeneratedReads, DuskmarFindsThePlantedSnp)
     // Every read loaded and valid (no "invalid sequence" warning), the
     // reference read recognised by its suffix.
     EXPECT_EQ(run.err.find("invalid sequence"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Reading contig `Contig1'\nWarning: skipping reference sequence amp.REF\n"),
-              std::string::npos);
+    EXPECT_NE(
+        run.err.find("Reading contig `Contig1'\nWarning: skipping reference sequence amp.REF\n"),
+        std::string::npos);
     EXPECT_NE(run.err.find("\n\nUpdated the PHD files.\nUpdating the ACE file " + project.dir +
-                           "edit_dir/amplicon.ace\n"),
-              std::string::npos);
+                  "edit_dir/amplicon.ace\n"),
+        std::string::npos);
 
     // One site, at 102: the S2 reads homozygous A, the others C.
-    const std::string polyLine = LinesStartingWith(run.out, "102       CTTGCTGTGT  A  C  CACCATCGGA  ");
+    const std::string polyLine =
+        LinesStartingWith(run.out, "102       CTTGCTGTGT  A  C  CACCATCGGA  ");
     ASSERT_FALSE(polyLine.empty()) << run.out;
     const int score = std::stoi(polyLine.substr(40));
     EXPECT_GE(score, 70);
@@ -259,8 +271,8 @@ TEST_F(GeneratedReads, DuskmarFindsThePlantedSnp)
             genotypes += row[0] + " " + row[1] + " " + row[2] + " " + row[3] + row[4] + "\n";
     }
     EXPECT_EQ(genotypes,
-              "102 102 S1-a CC\n102 102 S1-b CC\n102 102 S2-a AA\n102 102 S2-b AA\n"
-              "102 102 S3-a CC\n102 102 S3-b CC\n");
+        "102 102 S1-a CC\n102 102 S1-b CC\n102 102 S2-a AA\n102 102 S2-b AA\n"
+        "102 102 S3-a CC\n102 102 S3-b CC\n");
     EXPECT_NE(run.out.find("\nBEGIN_SAMPLE\n"
                            "S1-a   1         200       40\n"
                            "S1-b   1         200       40\n"
@@ -271,7 +283,7 @@ TEST_F(GeneratedReads, DuskmarFindsThePlantedSnp)
                            "END_SAMPLE\n"
                            "\nBEGIN_COVERAGE\n1         200       3\nEND_COVERAGE\n"
                            "END_CONTIG\nEND_MESSAGE\n"),
-              std::string::npos);
+        std::string::npos);
 
     // The genotype tag in every read; the whole read is its window, so no
     // low-quality end gets a tag.
@@ -280,10 +292,11 @@ TEST_F(GeneratedReads, DuskmarFindsThePlantedSnp)
         const bool variant = name.compare(0, 2, "S2") == 0;
         std::string phd = project.Read("phd_dir/" + name + ".phd.1");
         phd = MaskLines(phd, "DATE: ");
-        EXPECT_EQ(phd, UpdatedPhd(name, std::string("\nBEGIN_TAG\nTYPE: homozygote") + (variant ? "AA" : "CC") +
-                                            "\nSOURCE: duskMar\nUNPADDED_READ_POS: 102 102\nDATE: *\n" +
-                                            (variant ? "BEGIN_COMMENT\nminor allele\nEND_COMMENT\n" : "") +
-                                            "END_TAG\n"));
+        EXPECT_EQ(phd,
+            UpdatedPhd(name,
+                std::string("\nBEGIN_TAG\nTYPE: homozygote") + (variant ? "AA" : "CC") +
+                    "\nSOURCE: duskMar\nUNPADDED_READ_POS: 102 102\nDATE: *\n" +
+                    (variant ? "BEGIN_COMMENT\nminor allele\nEND_COMMENT\n" : "") + "END_TAG\n"));
     }
     const std::string ace = project.Read("edit_dir/amplicon.ace");
     const std::string original = AceFile(kReads);
@@ -293,7 +306,7 @@ TEST_F(GeneratedReads, DuskmarFindsThePlantedSnp)
     const int rank = score >= 99 ? 1 : score >= 95 ? 2 : score >= 90 ? 3 : 4;
     const std::string header = "Contig1 duskMarRank" + std::to_string(rank) + " duskMar 102 102 ";
     EXPECT_EQ(MaskLines(ace.substr(kept.size()), header),
-              "\nCT{\n" + header + "*\nCOMMENT{\n" + std::to_string(score) + "\nC}\n}\n");
+        "\nCT{\n" + header + "*\nCOMMENT{\n" + std::to_string(score) + "\nC}\n}\n");
 }
 
 // The reads of the samples without the SNP: identical sequences give no
@@ -309,22 +322,22 @@ TEST_F(GeneratedReads, IdenticalReadsGiveNoSite)
     const std::size_t contig = run.out.find("\nBEGIN_CONTIG\n");
     ASSERT_NE(contig, std::string::npos);
     EXPECT_EQ(run.out.substr(contig),
-              "\nBEGIN_CONTIG\nContig1\n"
-              "\nBEGIN_POLY\nEND_POLY\n"
-              "\nBEGIN_GENOTYPE\nEND_GENOTYPE\n"
-              "\nBEGIN_COLUMNGENOTYPE\nEND_COLUMNGENOTYPE\n"
-              "\nBEGIN_POLYINDEL\nEND_POLYINDEL\n"
-              "\nBEGIN_COLUMNINDEL\nEND_COLUMNINDEL\n"
-              "\nBEGIN_MANUALGENOTYPE\nEND_MANUALGENOTYPE\n"
-              "\nBEGIN_VERIFIED\nEND_VERIFIED\n"
-              "\nBEGIN_SAMPLE\n"
-              "S1-a   1         200       40\n"
-              "S1-b   1         200       40\n"
-              "S3-a   1         200       40\n"
-              "S3-b   1         200       40\n"
-              "END_SAMPLE\n"
-              "\nBEGIN_COVERAGE\n1         200       2\nEND_COVERAGE\n"
-              "END_CONTIG\nEND_MESSAGE\n");
+        "\nBEGIN_CONTIG\nContig1\n"
+        "\nBEGIN_POLY\nEND_POLY\n"
+        "\nBEGIN_GENOTYPE\nEND_GENOTYPE\n"
+        "\nBEGIN_COLUMNGENOTYPE\nEND_COLUMNGENOTYPE\n"
+        "\nBEGIN_POLYINDEL\nEND_POLYINDEL\n"
+        "\nBEGIN_COLUMNINDEL\nEND_COLUMNINDEL\n"
+        "\nBEGIN_MANUALGENOTYPE\nEND_MANUALGENOTYPE\n"
+        "\nBEGIN_VERIFIED\nEND_VERIFIED\n"
+        "\nBEGIN_SAMPLE\n"
+        "S1-a   1         200       40\n"
+        "S1-b   1         200       40\n"
+        "S3-a   1         200       40\n"
+        "S3-b   1         200       40\n"
+        "END_SAMPLE\n"
+        "\nBEGIN_COVERAGE\n1         200       2\nEND_COVERAGE\n"
+        "END_CONTIG\nEND_MESSAGE\n");
     for (const std::string& name : names)
         EXPECT_EQ(project.Read("phd_dir/" + name + ".phd.1"), UpdatedPhd(name, "")) << name;
     const std::string original = AceFile(names);

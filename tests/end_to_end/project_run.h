@@ -23,7 +23,8 @@ inline std::string ReplaceAll(std::string text, const std::string& from, const s
 {
     if (from.empty())
         return text;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
@@ -37,7 +38,8 @@ std::string EachLine(const std::string& text, Change change)
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        result += change(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        result +=
+            change(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         result += '\n';
@@ -49,8 +51,8 @@ std::string EachLine(const std::string& text, Change change)
 // Each line that begins with prefix has everything after the prefix
 // replaced by mask (for values that change from run to run: times,
 // thumbprints).
-inline std::string MaskLines(const std::string& text, const std::string& prefix,
-                             const std::string& mask = "*")
+inline std::string MaskLines(
+    const std::string& text, const std::string& prefix, const std::string& mask = "*")
 {
     return EachLine(text, [&](const std::string& line) {
         return line.compare(0, prefix.size(), prefix) == 0 ? prefix + mask : line;
@@ -77,7 +79,10 @@ inline std::string Expected(const std::string& name)
 // A project with the four standard subdirectories.
 class ScratchProject : public Duskmar::Testing::TempProject {
 public:
-    ScratchProject() : TempProject({"edit_dir", "phd_dir", "poly_dir", "chromat_dir"}, "duskmar-e2e") {}
+    ScratchProject()
+        : TempProject({"edit_dir", "phd_dir", "poly_dir", "chromat_dir"}, "duskmar-e2e")
+    {
+    }
 };
 
 // The version line that every run of duskmar begins its standard error with.

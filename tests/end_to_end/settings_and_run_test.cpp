@@ -34,10 +34,10 @@ std::string CommandLineEcho(const std::string& report)
 // The echo of the default settings, with the lines given in between (each
 // with its own line end) standing after "-tag".
 std::string Echo(const std::string& dir, const std::string& quality = "25",
-                 const std::string& window = "20", const std::string& extra = "")
+    const std::string& window = "20", const std::string& extra = "")
 {
     return " -dir      " + dir + "\n -ace      empty.ace\n -score    70\n -quality  " + quality +
-           "\n -window   " + window + "\n -tag      genotype\n" + extra;
+        "\n -window   " + window + "\n -tag      genotype\n" + extra;
 }
 
 // A project whose assembly holds no contig: a run reads the settings, sets
@@ -47,7 +47,7 @@ protected:
     void SetUp() override { project.Write("edit_dir/empty.ace", "AS 0 0\n"); }
 
     RunResult Duskmar(const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env = {}, const std::string& workDir = "")
+        const std::map<std::string, std::string>& env = {}, const std::string& workDir = "")
     {
         return project.Run(DUSKMAR_BIN, args, workDir, env);
     }
@@ -55,9 +55,9 @@ protected:
     // What a run with the settings file at path prints on standard error.
     std::string LoadedErr(const std::string& path) const
     {
-        return kVersionLines + "Loading options from " + path + "\n" + kToStdout + "Reading the ACE file " +
-               project.dir + "edit_dir/empty.ace\nUpdating the ACE file " + project.dir +
-               "edit_dir/empty.ace\n";
+        return kVersionLines + "Loading options from " + path + "\n" + kToStdout +
+            "Reading the ACE file " + project.dir + "edit_dir/empty.ace\nUpdating the ACE file " +
+            project.dir + "edit_dir/empty.ace\n";
     }
 
     ScratchProject project;
@@ -67,14 +67,16 @@ TEST_F(SettingsRun, AssemblyWithoutContigsGivesHeaderAndFooterOnly)
 {
     RunResult run = Duskmar({});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, kVersionLines + kToStdout + "Reading the ACE file " + project.dir +
-                           "edit_dir/empty.ace\nUpdating the ACE file " + project.dir + "edit_dir/empty.ace\n");
+    EXPECT_EQ(run.err,
+        kVersionLines + kToStdout + "Reading the ACE file " + project.dir +
+            "edit_dir/empty.ace\nUpdating the ACE file " + project.dir + "edit_dir/empty.ace\n");
     const std::string rule(57, '-');
     EXPECT_EQ(MaskLines(MaskLines(run.out, "DUSKMAR_THUMBPRINT    "), "TIME                  "),
-              "BEGIN_MESSAGE\n\nBEGIN_HEADER\n" + rule + "\nDUSKMAR Version 6.18    Build Apr 29 2009 15:42:54\n" +
-                  rule +
-                  "\nDUSKMAR_THUMBPRINT    *\nTIME                  *\nCURRENT_DIRECTORY     " + project.dir +
-                  "\nEND_HEADER\n\nBEGIN_COMMAND_LINE\n" + Echo(project.dir) + "END_COMMAND_LINE\nEND_MESSAGE\n");
+        "BEGIN_MESSAGE\n\nBEGIN_HEADER\n" + rule +
+            "\nDUSKMAR Version 6.18    Build Apr 29 2009 15:42:54\n" + rule +
+            "\nDUSKMAR_THUMBPRINT    *\nTIME                  *\nCURRENT_DIRECTORY     " +
+            project.dir + "\nEND_HEADER\n\nBEGIN_COMMAND_LINE\n" + Echo(project.dir) +
+            "END_COMMAND_LINE\nEND_MESSAGE\n");
     // The ACE update ran and found nothing to add.
     EXPECT_EQ(project.Read("edit_dir/empty.ace"), "AS 0 0\n");
 }
@@ -91,14 +93,14 @@ TEST_F(SettingsRun, LaterLayersOverrideEarlierOnes)
     const std::vector<Case> cases = {
         {"defaults", "", {"-ref", "-nav"}, "25", "20", " -ref      .REF\n -nav      duskmar.nav\n"},
         {"keys over defaults", "refID KEYREF\nnavfile sites\n", {"-ref", "-nav"}, "25", "20",
-         " -ref      KEYREF\n -nav      sites.nav\n"},
+            " -ref      KEYREF\n -nav      sites.nav\n"},
         // The flag line comes first in the file and still wins over the key.
-        {"flag lines over keys", "flag -ref FLAGREF -window 30\nrefID KEYREF\nnavfile sites\n", {"-nav"}, "25",
-         "30", " -ref      FLAGREF\n -nav      sites.nav\n"},
+        {"flag lines over keys", "flag -ref FLAGREF -window 30\nrefID KEYREF\nnavfile sites\n",
+            {"-nav"}, "25", "30", " -ref      FLAGREF\n -nav      sites.nav\n"},
         {"command line over flag lines", "flag -ref FLAGREF -window 30 -quality 30\nrefID KEYREF\n",
-         {"-quality", "35", "-ref", "CMDREF"}, "35", "30", " -ref      CMDREF\n"},
-        {"command line switches a flag line's setting off", "flag -ref FLAGREF -nav\n", {"-ref", "off", "-nav", "off"},
-         "25", "20", ""},
+            {"-quality", "35", "-ref", "CMDREF"}, "35", "30", " -ref      CMDREF\n"},
+        {"command line switches a flag line's setting off", "flag -ref FLAGREF -nav\n",
+            {"-ref", "off", "-nav", "off"}, "25", "20", ""},
         // The key names the file; only "-output" sends the report there.
         {"outputfile alone does not redirect", "outputfile report.txt\n", {}, "25", "20", ""},
     };
@@ -112,7 +114,7 @@ TEST_F(SettingsRun, LaterLayersOverrideEarlierOnes)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(CommandLineEcho(run.out), Echo(project.dir, c.quality, c.window, c.extra));
         EXPECT_EQ(LinesStartingWith(run.out, "RC_FILE"),
-                  c.rc.empty() ? "" : "RC_FILE               " + project.dir + ".duskmarrc\n");
+            c.rc.empty() ? "" : "RC_FILE               " + project.dir + ".duskmarrc\n");
     }
     EXPECT_FALSE(project.Has("edit_dir/report.txt"));
 }
@@ -123,8 +125,10 @@ TEST_F(SettingsRun, OutputFileKeyNamesTheReportThatOutputWrites)
     RunResult run = Duskmar({});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Writing output to file " + project.dir + "edit_dir/report.txt\n\n"), std::string::npos);
-    EXPECT_NE(project.Read("edit_dir/report.txt").find("END_COMMAND_LINE\nEND_MESSAGE\n"), std::string::npos);
+    EXPECT_NE(run.err.find("Writing output to file " + project.dir + "edit_dir/report.txt\n\n"),
+        std::string::npos);
+    EXPECT_NE(project.Read("edit_dir/report.txt").find("END_COMMAND_LINE\nEND_MESSAGE\n"),
+        std::string::npos);
 }
 
 // The directory keys move the project's layout; a "flag" line's -ace
@@ -137,32 +141,39 @@ TEST_F(SettingsRun, DirectoryKeysMoveTheLayout)
     project.Write(".duskmarrc", "acedir alt\n");
     RunResult run = Duskmar({});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, kVersionLines + "Loading options from " + path + "\n" + kToStdout + "Reading the ACE file " +
-                           project.dir + "alt/second.ace.3\nUpdating the ACE file " + project.dir +
-                           "alt/second.ace.3\n");
+    EXPECT_EQ(run.err,
+        kVersionLines + "Loading options from " + path + "\n" + kToStdout +
+            "Reading the ACE file " + project.dir + "alt/second.ace.3\nUpdating the ACE file " +
+            project.dir + "alt/second.ace.3\n");
     EXPECT_EQ(LinesStartingWith(run.out, " -ace"), " -ace      second.ace.3\n");
 
     project.Write(".duskmarrc", "flag -ace empty.ace\nacedir alt\n");
     project.Write("alt/empty.ace", "AS 0 0\n");
     run = Duskmar({});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("Reading the ACE file " + project.dir + "alt/empty.ace\n"), std::string::npos);
+    EXPECT_NE(
+        run.err.find("Reading the ACE file " + project.dir + "alt/empty.ace\n"), std::string::npos);
 
     // A PHD directory that does not exist stops the set-up.
     project.Write(".duskmarrc", "phddir nowhere\n");
     run = Duskmar({});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kVersionLines + "Loading options from " + path + "\nERROR: no such file or directory: " +
-                           project.dir + "nowhere/\n" + kTerminating);
+    EXPECT_EQ(run.err,
+        kVersionLines + "Loading options from " + path +
+            "\nERROR: no such file or directory: " + project.dir + "nowhere/\n" + kTerminating);
 }
 
 TEST_F(SettingsRun, DateKeyChoosesTheHeaderTimeFormat)
 {
     // Each pattern as a shape: digits become 9.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"yymd", "9999/99/99 99:99:99"}, {"YMD", "99/99/99 99:99:99"}, {"mdyy", "99/99/9999 99:99:99"},
-        {"MDY", "99/99/99 99:99:99"},    {"DMYY", "99/99/9999 99:99:99"}, {"dmy", "99/99/99 99:99:99"},
+        {"yymd", "9999/99/99 99:99:99"},
+        {"YMD", "99/99/99 99:99:99"},
+        {"mdyy", "99/99/9999 99:99:99"},
+        {"MDY", "99/99/99 99:99:99"},
+        {"DMYY", "99/99/9999 99:99:99"},
+        {"dmy", "99/99/99 99:99:99"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -210,7 +221,8 @@ TEST_F(SettingsRun, SettingsFileIsFoundInItsOrder)
     };
     const std::vector<Case> cases = {
         {"named file first", {"-rcfile", named}, "", named, "NAMEDREF"},
-        {"-rcfile anywhere, the second one wins", {"-rcfile", here, "-ref", "-rcfile", named}, "", named, "NAMEDREF"},
+        {"-rcfile anywhere, the second one wins", {"-rcfile", here, "-ref", "-rcfile", named}, "",
+            named, "NAMEDREF"},
         {"current directory", {}, "", here, "HEREREF"},
         {"home directory", {}, here, home, "HOMEREF"},
         {"DUSKMAR_PATH", {}, home, dpath, "PATHREF"},
@@ -246,7 +258,8 @@ TEST_F(SettingsRun, CommentsAndBlankLinesLoadNothingButTheFileIsNamed)
     RunResult run = Duskmar({});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, LoadedErr(project.dir + ".duskmarrc"));
-    EXPECT_EQ(LinesStartingWith(run.out, "RC_FILE"), "RC_FILE               " + project.dir + ".duskmarrc\n");
+    EXPECT_EQ(LinesStartingWith(run.out, "RC_FILE"),
+        "RC_FILE               " + project.dir + ".duskmarrc\n");
     EXPECT_EQ(CommandLineEcho(run.out), Echo(project.dir));
 }
 
@@ -258,12 +271,14 @@ TEST_F(SettingsRun, SettingsFileThatCannotBeFoundStopsTheRun)
     RunResult named = Duskmar({"-rcfile", missing});
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.out, "");
-    EXPECT_EQ(named.err, kVersionLines + "Error: cannot open `" + missing + "' for reading\n" + kTerminating);
+    EXPECT_EQ(named.err,
+        kVersionLines + "Error: cannot open `" + missing + "' for reading\n" + kTerminating);
 
     RunResult last = Duskmar({"-ref", "-rcfile"});
     EXPECT_EQ(last.status, 1);
     EXPECT_EQ(last.out, "");
-    EXPECT_EQ(last.err, kVersionLines + "Error: `-rcfile' requires a single argument\n" + kTerminating);
+    EXPECT_EQ(
+        last.err, kVersionLines + "Error: `-rcfile' requires a single argument\n" + kTerminating);
 
     // DUSKMAR_PATH set, but its directory holds no settings file.
     std::remove(project.Path(".duskmarrc").c_str());
@@ -271,8 +286,9 @@ TEST_F(SettingsRun, SettingsFileThatCannotBeFoundStopsTheRun)
     RunResult path = Duskmar({}, {{"DUSKMAR_PATH", project.dir + "empty"}});
     EXPECT_EQ(path.status, 1);
     EXPECT_EQ(path.out, "");
-    EXPECT_EQ(path.err, kVersionLines + "ERROR: $DUSKMAR_PATH is set, but I cannot open the .duskmarrc file:\n" +
-                            project.dir + "empty/.duskmarrc\n" + kTerminating);
+    EXPECT_EQ(path.err,
+        kVersionLines + "ERROR: $DUSKMAR_PATH is set, but I cannot open the .duskmarrc file:\n" +
+            project.dir + "empty/.duskmarrc\n" + kTerminating);
 
     // ... which does not matter when the current directory has one.
     project.Write(".duskmarrc", "refID HEREREF\n");
@@ -300,7 +316,8 @@ TEST_F(SettingsRun, EachRejectedLineStopsWithItsMessage)
         {"verifiedtag a b\n", "line 1: `verifiedtag' requires a single argument"},
         {"manualtag\n", "line 1: `manualtag' requires a single argument"},
         {"date\n", "line 1: `date' requires a single argument"},
-        {"# two comments\n\nphddir phd_dir/ #note\n", "line 3: `phddir' requires a single argument"},
+        {"# two comments\n\nphddir phd_dir/ #note\n",
+            "line 3: `phddir' requires a single argument"},
         {"acedir edit_dir/ #note\n", ""},
         {"flag\n", "line 1: `flag' requires one or more arguments"},
         {"ranks 90 80 70 60\n", "line 1: `ranks' requires exactly 5 values between 0 and 99"},
@@ -324,7 +341,8 @@ TEST_F(SettingsRun, EachRejectedLineStopsWithItsMessage)
         }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, kVersionLines + "Loading options from " + path + "\nin " + path + c.message + "\n");
+        EXPECT_EQ(run.err,
+            kVersionLines + "Loading options from " + path + "\nin " + path + c.message + "\n");
     }
 
     // The acedir comment word followed by one more word: a message without
@@ -332,8 +350,9 @@ TEST_F(SettingsRun, EachRejectedLineStopsWithItsMessage)
     project.Write(".duskmarrc", "acedir edit_dir/ #note more\n");
     RunResult run = Duskmar({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, kVersionLines + "Loading options from " + project.dir +
-                           ".duskmarrc\ntoo many arguments to `more'\n");
+    EXPECT_EQ(run.err,
+        kVersionLines + "Loading options from " + project.dir +
+            ".duskmarrc\ntoo many arguments to `more'\n");
 }
 
 // The words of "flag" lines go through the option parser with the file's
@@ -345,8 +364,10 @@ TEST_F(SettingsRun, FlagLineErrorsNameTheFile)
         std::string text, error;
     };
     const std::vector<Case> cases = {
-        {"flag -quality 51\n", "ERROR in " + path + ": invalid parameter to option -quality: `51'\n"
-                               "  Must be a number from 0 to 50.\n"},
+        {"flag -quality 51\n",
+            "ERROR in " + path +
+                ": invalid parameter to option -quality: `51'\n"
+                "  Must be a number from 0 to 50.\n"},
         {"flag -h\n", "ERROR in " + path + ": invalid option -h\n"},
         {"flag -rcfile other\n", "ERROR in " + path + ": invalid option -rcfile\n"},
         {"flag -window\n", "ERROR in " + path + ": invalid parameter to option -window: `'\n\n"},
@@ -357,16 +378,18 @@ TEST_F(SettingsRun, FlagLineErrorsNameTheFile)
         RunResult run = Duskmar({});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, kVersionLines + "Loading options from " + path + "\n" + c.error + kTerminating);
+        EXPECT_EQ(run.err,
+            kVersionLines + "Loading options from " + path + "\n" + c.error + kTerminating);
     }
     // On the command line the source is "COMMAND LINE ".
     std::remove(path.c_str());
     RunResult run = Duskmar({"-quality", "51"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, kVersionLines +
-                           "ERROR in COMMAND LINE : invalid parameter to option -quality: `51'\n"
-                           "  Must be a number from 0 to 50.\n" +
-                           kTerminating);
+    EXPECT_EQ(run.err,
+        kVersionLines +
+            "ERROR in COMMAND LINE : invalid parameter to option -quality: `51'\n"
+            "  Must be a number from 0 to 50.\n" +
+            kTerminating);
 }
 
 TEST_F(SettingsRun, BadGroupPatternStopsBeforeTheAssemblyIsRead)
@@ -374,8 +397,9 @@ TEST_F(SettingsRun, BadGroupPatternStopsBeforeTheAssemblyIsRead)
     RunResult run = Duskmar({"-group", "(ab"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, kVersionLines + kToStdout +
-                           "error: invalid regular expression `(ab' as argument to -group flag\n" + kTerminating);
+    EXPECT_EQ(run.err,
+        kVersionLines + kToStdout +
+            "error: invalid regular expression `(ab' as argument to -group flag\n" + kTerminating);
 }
 
 TEST_F(SettingsRun, MalformedAssemblyStopsTheRun)
@@ -395,8 +419,9 @@ TEST_F(SettingsRun, MalformedAssemblyStopsTheRun)
         RunResult run = Duskmar({});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, kVersionLines + kToStdout + "Reading the ACE file " + path +
-                               "\nError while reading the ace file:" + c.message + "\n" + kTerminating);
+        EXPECT_EQ(run.err,
+            kVersionLines + kToStdout + "Reading the ACE file " + path +
+                "\nError while reading the ace file:" + c.message + "\n" + kTerminating);
         EXPECT_EQ(project.Read("edit_dir/empty.ace"), c.ace);
     }
 }
@@ -408,10 +433,11 @@ TEST_F(SettingsRun, ContigWithoutReadsIsSkipped)
     RunResult run = Duskmar({"-nav"});
     EXPECT_EQ(run.status, 0);
     const std::string path = project.dir + "edit_dir/empty.ace";
-    EXPECT_EQ(run.err, kVersionLines + kToStdout + "Reading the ACE file " + path +
-                           "\nReading contig `Lonely'\nwarning: contig `Lonely' contains no reads - skipping.\n"
-                           "Updating the ACE file " +
-                           path + "\n");
+    EXPECT_EQ(run.err,
+        kVersionLines + kToStdout + "Reading the ACE file " + path +
+            "\nReading contig `Lonely'\nwarning: contig `Lonely' contains no reads - skipping.\n"
+            "Updating the ACE file " +
+            path + "\n");
     EXPECT_EQ(run.out.find("BEGIN_CONTIG"), std::string::npos);
     const std::string end = " -nav      duskmar.nav\nEND_COMMAND_LINE\nEND_MESSAGE\n";
     ASSERT_GE(run.out.size(), end.size());
@@ -432,10 +458,11 @@ TEST_F(SettingsRun, GroupThatSelectsNoReadEmptiesTheContig)
     const std::string ace = "edit_dir/amplicon1.fasta.screen.ace.1";
     RunResult run = Duskmar({"-group", "^X"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, kVersionLines + kToStdout + "Reading the ACE file " + project.dir + ace +
-                           "\nReading contig `Contig1'\nWarning: skipping reference sequence amplicon1.REF\n"
-                           "warning: contig `Contig1' contains no reads - skipping.\nUpdating the ACE file " +
-                           project.dir + ace + "\n");
+    EXPECT_EQ(run.err,
+        kVersionLines + kToStdout + "Reading the ACE file " + project.dir + ace +
+            "\nReading contig `Contig1'\nWarning: skipping reference sequence amplicon1.REF\n"
+            "warning: contig `Contig1' contains no reads - skipping.\nUpdating the ACE file " +
+            project.dir + ace + "\n");
     EXPECT_EQ(LinesStartingWith(run.out, " -group"), " -group    ^X\n");
     EXPECT_EQ(run.out.find("BEGIN_CONTIG"), std::string::npos);
     EXPECT_EQ(project.Read(ace), ReadFile(example + "/" + ace));

@@ -62,8 +62,8 @@ private:
     struct rlimit saved;
 };
 
-RunResult Limited(const ScratchProject& project, const std::string& program,
-                  const std::vector<std::string>& args)
+RunResult Limited(
+    const ScratchProject& project, const std::string& program, const std::vector<std::string>& args)
 {
     AddressSpaceLimit limit;
     return project.Run(program, args);
@@ -72,8 +72,9 @@ RunResult Limited(const ScratchProject& project, const std::string& program,
 // The report with the values of the moment and the project's path masked.
 std::string StableReport(const std::string& report, const ScratchProject& project)
 {
-    return ReplaceAll(MaskLines(MaskLines(report, "DUSKMAR_THUMBPRINT    "), "TIME                  "),
-                      project.dir, "@PROJECT@");
+    return ReplaceAll(
+        MaskLines(MaskLines(report, "DUSKMAR_THUMBPRINT    "), "TIME                  "),
+        project.dir, "@PROJECT@");
 }
 
 // One line of a project file replaced; no line: a consensus tag appended
@@ -113,8 +114,9 @@ TEST(SizeLimits, AceSizeClaimsChangeNothing)
     const std::vector<Claim> claims = {
         {"contigs and reads of the file", kAce, "AS 1 11", "AS 2147483647 2147483647"},
         {"bases and reads of the contig", kAce, "CO Contig1 421 11 8 U",
-         "CO Contig1 2147483647 2147483647 2147483647 U"},
-        {"bases of a read", kAce, "RD S1-fwd 404 0 0", "RD S1-fwd 2147483647 2147483647 2147483647"},
+            "CO Contig1 2147483647 2147483647 2147483647 U"},
+        {"bases of a read", kAce, "RD S1-fwd 404 0 0",
+            "RD S1-fwd 2147483647 2147483647 2147483647"},
         {"a base segment", kAce, "BS 1 60 S2-fwd", "BS 1 2147483647 S2-fwd"},
     };
     for (const Claim& claim : claims) {
@@ -133,10 +135,10 @@ TEST(SizeLimits, FarPositionsAndIndexesNeedNoMemory)
     const std::vector<Claim> claims = {
         {"quality clip", kAce, "QA 8 392 1 404", "QA 8 2147483647 1 2147483647"},
         {"trace index range", "phd_dir/S1-fwd.phd.1", "TRACE_ARRAY_MAX_INDEX: 4862",
-         "TRACE_ARRAY_MAX_INDEX: 2147483647"},
+            "TRACE_ARRAY_MAX_INDEX: 2147483647"},
         {"peak of a call", "phd_dir/S1-fwd.phd.1", "T 8 38", "T 8 2147483647"},
         {"POLY positions", "poly_dir/S1-fwd.poly", "T 38 127383 0 C 40 6453 0 379 689 637 15613",
-         "T 2147483647 127383 0 C 2147483647 6453 0 379 689 637 15613"},
+            "T 2147483647 127383 0 C 2147483647 6453 0 379 689 637 15613"},
         {"consensus tag", kAce, "", ""},
     };
     for (const Claim& claim : claims) {
@@ -146,9 +148,10 @@ TEST(SizeLimits, FarPositionsAndIndexesNeedNoMemory)
         if (claim.line.empty()) {
             // A tag of a type the run takes up, across the whole int range.
             project.Write(".duskmarrc", "columntag polymorphism\nverifiedtag polymorphism\n");
-            project.Write(kAce, project.Read(kAce) +
-                                    "\nCT{\nContig1 polymorphism manual 1 2147483647 "
-                                    "261221:154405\n}\n");
+            project.Write(kAce,
+                project.Read(kAce) +
+                    "\nCT{\nContig1 polymorphism manual 1 2147483647 "
+                    "261221:154405\n}\n");
         } else {
             ASSERT_NO_FATAL_FAILURE(Replace(project, claim));
         }
@@ -214,12 +217,12 @@ TEST(SizeLimits, TracesClaimingBillionsOfSamplesAreInvalid)
         SCOPED_TRACE(trace.name);
         ScratchProject project;
         project.Write(std::string("chromat_dir/") + trace.name,
-                      std::string(trace.trace.begin(), trace.trace.end()));
+            std::string(trace.trace.begin(), trace.trace.end()));
         const RunResult run = Limited(project, VORNEL_BIN, {});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("ERROR: invalid trace file " + project.Path("chromat_dir/") +
-                               trace.name + " - skipping.\n"),
-                  std::string::npos)
+                      trace.name + " - skipping.\n"),
+            std::string::npos)
             << run.err;
         EXPECT_TRUE(project.List("phd_dir").empty());
         EXPECT_TRUE(project.List("poly_dir").empty());

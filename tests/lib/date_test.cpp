@@ -31,7 +31,7 @@ std::string Text(const String& s)
 
 class DateTest : public testing::Test {
 protected:
-    DateTest() : date(LocalMoment(2009, 7, 3, 5, 7, 9)) {}
+    DateTest() : date(LocalMoment(2009, 7, 3, 5, 7, 9)) { }
     Date date;
 };
 

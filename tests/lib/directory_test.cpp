@@ -41,8 +41,8 @@ protected:
     }
 
     // The Message and Path of what Check throws, "" when it returns.
-    std::string CheckFailure(const std::string& path, bool mustRead, bool mustWrite,
-                             std::string* thrownPath = nullptr)
+    std::string CheckFailure(
+        const std::string& path, bool mustRead, bool mustWrite, std::string* thrownPath = nullptr)
     {
         try {
             Directory::Check(path.c_str(), mustRead, mustWrite);
@@ -158,10 +158,13 @@ TEST_F(DirectoryTest, CheckThrowsTheSubclassesByType)
     MakeFile("file");
     EXPECT_THROW(Directory::Check((dir + "/file").c_str(), false, false), Directory::NotADirectory);
     EXPECT_THROW(Directory::Check((dir + "/missing").c_str(), false, false), Directory::NotFound);
-    EXPECT_THROW(Directory::Check(MakeDir("ro", 0500).c_str(), false, true), Directory::NotWriteable);
-    EXPECT_THROW(Directory::Check(MakeDir("wo", 0300).c_str(), true, false), Directory::NotReadable);
-    EXPECT_THROW(Directory::Check((dir + "/" + std::string(NAME_MAX + 1, 'n')).c_str(), false, false),
-                 Directory::AccessError);
+    EXPECT_THROW(
+        Directory::Check(MakeDir("ro", 0500).c_str(), false, true), Directory::NotWriteable);
+    EXPECT_THROW(
+        Directory::Check(MakeDir("wo", 0300).c_str(), true, false), Directory::NotReadable);
+    EXPECT_THROW(
+        Directory::Check((dir + "/" + std::string(NAME_MAX + 1, 'n')).c_str(), false, false),
+        Directory::AccessError);
     EXPECT_NO_THROW(Directory::Check(dir.c_str(), true, true));
 }
 
@@ -176,8 +179,12 @@ TEST(DirectoryExceptions, FixedMessagesAndThePath)
         std::make_unique<Directory::NotWriteable>("p6"),
     };
     const char* messages[] = {
-        "no such file or directory:", "permission denied", "could not access directory:",
-        "not a directory", "could not read directory:", "could not write to directory:",
+        "no such file or directory:",
+        "permission denied",
+        "could not access directory:",
+        "not a directory",
+        "could not read directory:",
+        "could not write to directory:",
     };
     for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(messages[i], all[i]->Message());

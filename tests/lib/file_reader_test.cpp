@@ -79,7 +79,8 @@ TEST_F(FileReaderTest, ReadLineOverLineEndsAndBlocks)
         {"a\r\nb\r\n", {"a\r", "b\r"}, 2},
         {"abc\n", {"abc"}, 1},
         {"abcd\nefgh", {"abcd", "efgh"}, 1},
-        {std::string(10, 'x') + "\n" + std::string(9, 'y'), {std::string(10, 'x'), std::string(9, 'y')}, 1},
+        {std::string(10, 'x') + "\n" + std::string(9, 'y'),
+            {std::string(10, 'x'), std::string(9, 'y')}, 1},
     };
     for (const auto& c : cases) {
         for (int size : {1, 2, 3, 4, 1024}) {
@@ -462,22 +463,18 @@ TEST_F(FileReaderTest, PositionedReadsWorkAfterTheSequentialEnd)
 {
     Load(std::string("abc\0defgh", 9), 4);
     String line;
-    while (reader.ReadLine(line)) {
-    }
+    while (reader.ReadLine(line)) { }
     char out[4];
     ASSERT_TRUE(reader.ReadAt(0, out, 3));
     EXPECT_STREQ("abc", out);
-    while (reader.ReadLine(line)) {
-    }
+    while (reader.ReadLine(line)) { }
     String s;
     ASSERT_TRUE(reader.ReadAt(5, s, 2));
     EXPECT_EQ("ef", Text(s));
-    while (reader.ReadLine(line)) {
-    }
+    while (reader.ReadLine(line)) { }
     ASSERT_TRUE(reader.ReadCStringAt(0, s));
     EXPECT_EQ("abc", Text(s));
-    while (reader.ReadLine(line)) {
-    }
+    while (reader.ReadLine(line)) { }
     char c = 0;
     ASSERT_TRUE(reader.ReadCharAt(8, c));
     EXPECT_EQ('h', c);

@@ -141,7 +141,8 @@ TEST_F(FileWriterTest, TextsOfValues)
         w.WriteWord(1e-7);
         w << s << "<<" << 'k' << 42 << 0.5;
     });
-    EXPECT_EQ("str c-121234.5\n-12\nstr\ncs\nx\n0.001\n7,str;t:u|2.5/1 str w v 1.e-07 str<<k420.5", out);
+    EXPECT_EQ(
+        "str c-121234.5\n-12\nstr\ncs\nx\n0.001\n7,str;t:u|2.5/1 str w v 1.e-07 str<<k420.5", out);
 }
 
 TEST_F(FileWriterTest, StreamOperatorReturnsTheWriter)
@@ -165,29 +166,29 @@ TEST_F(FileWriterTest, BigEndianIntegers)
         {"short 258", Bytes({1, 2}), [](FileWriter& w) { w.WriteBE(static_cast<short>(258)); }},
         {"short -2", Bytes({0xFF, 0xFE}), [](FileWriter& w) { w.WriteBE(static_cast<short>(-2)); }},
         {"ushort", Bytes({0xAB, 0xCD}),
-         [](FileWriter& w) { w.WriteBE(static_cast<unsigned short>(0xABCD)); }},
+            [](FileWriter& w) { w.WriteBE(static_cast<unsigned short>(0xABCD)); }},
         {"uint", Bytes({0xDE, 0xAD, 0xBE, 0xEF}), [](FileWriter& w) { w.WriteBE(0xDEADBEEFu); }},
         {"short array", Bytes({0, 1, 0xFF, 0xFF}),
-         [](FileWriter& w) {
-             const short v[] = {1, -1};
-             w.WriteBE(v, 2);
-         }},
+            [](FileWriter& w) {
+                const short v[] = {1, -1};
+                w.WriteBE(v, 2);
+            }},
         {"ushort array", Bytes({0x12, 0x34}),
-         [](FileWriter& w) {
-             const unsigned short v[] = {0x1234, 0x5678};
-             w.WriteBE(v, 1);
-         }},
+            [](FileWriter& w) {
+                const unsigned short v[] = {0x1234, 0x5678};
+                w.WriteBE(v, 1);
+            }},
         {"int array", Bytes({0, 0, 0, 5, 0x80, 0, 0, 0}),
-         [](FileWriter& w) {
-             const int v[] = {5, static_cast<int>(0x80000000u)};
-             w.WriteBE(v, 2);
-         }},
+            [](FileWriter& w) {
+                const int v[] = {5, static_cast<int>(0x80000000u)};
+                w.WriteBE(v, 2);
+            }},
         {"uint array, n 0", "",
-         [](FileWriter& w) {
-             const unsigned int v[] = {1};
-             w.WriteBE(v, 0);
-             w.WriteBE(v, -3);
-         }},
+            [](FileWriter& w) {
+                const unsigned int v[] = {1};
+                w.WriteBE(v, 0);
+                w.WriteBE(v, -3);
+            }},
     };
     for (const auto& c : cases) {
         for (int size : {1, 3, 1024})
@@ -235,7 +236,10 @@ TEST_F(FileWriterTest, RawBytesAndCStrings)
         w.WriteCString(String("cd"));
         w.WriteCString("");
     });
-    EXPECT_EQ(std::string("a\xFFx\0y\0\xC8\x07" "ab\0cd\0\0", 15), out);
+    EXPECT_EQ(std::string("a\xFFx\0y\0\xC8\x07"
+                          "ab\0cd\0\0",
+                  15),
+        out);
 }
 
 TEST_F(FileWriterTest, FieldsAndJustifiedValues)
@@ -277,18 +281,18 @@ TEST_F(FileWriterTest, LongTextsCrossManyBoundariesInOrder)
         w.Fill('.', 100);
         w.WriteField(text.c_str(), 40);
     });
-    EXPECT_EQ(text + std::string(27, ' ') + "end" + std::string(100, '.') + text.substr(0, 40), out);
+    EXPECT_EQ(
+        text + std::string(27, ' ') + "end" + std::string(100, '.') + text.substr(0, 40), out);
 }
 
 TEST_F(FileWriterTest, UnbufferedWhenTheBufferSizeIsZero)
 {
-    EXPECT_EQ("abc\n" + Bytes({0, 0, 1, 2}),
-              Written(0, [](FileWriter& w) {
-                  EXPECT_EQ(nullptr, w.buf);
-                  w.WriteLine("abc");
-                  w.WriteBE(258);
-                  w.FinishLine();
-              }));
+    EXPECT_EQ("abc\n" + Bytes({0, 0, 1, 2}), Written(0, [](FileWriter& w) {
+        EXPECT_EQ(nullptr, w.buf);
+        w.WriteLine("abc");
+        w.WriteBE(258);
+        w.FinishLine();
+    }));
     FileWriter writer(0);
     ASSERT_TRUE(writer.Open(path.c_str()));
     writer.Write("direct");
@@ -311,10 +315,13 @@ TEST_F(FileWriterTest, FinishLineTrimsPendingWhiteSpaceToOneLineEnd)
         {"\n\n", "\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.expected, Written(64, [&](FileWriter& w) {
-            w.Write(c.pending);
-            w.FinishLine();
-        })) << "pending '" << c.pending << "'";
+        EXPECT_EQ(c.expected,
+            Written(64,
+                [&](FileWriter& w) {
+                    w.Write(c.pending);
+                    w.FinishLine();
+                }))
+            << "pending '" << c.pending << "'";
     }
     EXPECT_EQ("", Written(64, [](FileWriter& w) { w.FinishLine(); }));
 }

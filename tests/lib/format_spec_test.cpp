@@ -12,7 +12,8 @@
 namespace Duskmar {
 namespace {
 
-std::string Text(const String& s) {
+std::string Text(const String& s)
+{
     return std::string(s.data, s.length);
 }
 
@@ -27,13 +28,15 @@ struct ParseCase {
     bool round;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) {
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
     *out << '"' << c.spec << '"';
 }
 
-class FormatSpecParse : public ::testing::TestWithParam<ParseCase> {};
+class FormatSpecParse : public ::testing::TestWithParam<ParseCase> { };
 
-TEST_P(FormatSpecParse, Members) {
+TEST_P(FormatSpecParse, Members)
+{
     const ParseCase& c = GetParam();
     // An array of exactly the text's size, so that a read past its end is seen.
     const std::size_t size = std::strlen(c.spec) + 1;
@@ -72,7 +75,8 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(FormatSpec, FormatSpecParse, ::testing::ValuesIn(kParseCases));
 
-TEST(FormatSpecParse, NullSpecKeepsDefaults) {
+TEST(FormatSpecParse, NullSpecKeepsDefaults)
+{
     const FormatSpec f(nullptr);
     EXPECT_EQ(f.align, 0);
     EXPECT_EQ(f.precision, 0);
@@ -90,13 +94,15 @@ struct LayoutCase {
     const char* expected;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out) {
+void PrintTo(const LayoutCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class FieldLayouts : public ::testing::TestWithParam<LayoutCase> {};
+class FieldLayouts : public ::testing::TestWithParam<LayoutCase> { };
 
-TEST_P(FieldLayouts, Text) {
+TEST_P(FieldLayouts, Text)
+{
     const LayoutCase& c = GetParam();
     String s(c.start);
     c.layout(s);
@@ -106,13 +112,16 @@ TEST_P(FieldLayouts, Text) {
 
 const LayoutCase kLayoutCases[] = {
     // doubles: justification, precision, rounding
-    {"DoubleRightRounded", "", [](String& s) { s.AssignFormatted(3.14159, 8, "JRP2R"); }, "    3.14"},
-    {"DoubleRightRoundedThree", "", [](String& s) { s.AssignFormatted(3.14159, 8, "JRP3R"); }, "   3.142"},
+    {"DoubleRightRounded", "", [](String& s) { s.AssignFormatted(3.14159, 8, "JRP2R"); },
+        "    3.14"},
+    {"DoubleRightRoundedThree", "", [](String& s) { s.AssignFormatted(3.14159, 8, "JRP3R"); },
+        "   3.142"},
     {"DoubleCutNotRounded", "", [](String& s) { s.AssignFormatted(3.14159, 8, "P2"); }, "3.14    "},
     {"DoubleRoundsUpCarry", "", [](String& s) { s.AssignFormatted(2.996, 0, "P2R"); }, "3.00"},
     {"DoubleRoundsNegative", "", [](String& s) { s.AssignFormatted(-1.006, 0, "P2R"); }, "-1.01"},
     {"DoubleRoundWithoutPrecision", "", [](String& s) { s.AssignFormatted(1.25, 0, "R"); }, "1.25"},
-    {"DoubleFewerDigitsThanPrecision", "", [](String& s) { s.AssignFormatted(0.5, 0, "P3"); }, "0.5"},
+    {"DoubleFewerDigitsThanPrecision", "", [](String& s) { s.AssignFormatted(0.5, 0, "P3"); },
+        "0.5"},
     {"DoubleCentred", "", [](String& s) { s.AssignFormatted(1.5, 8, "JC"); }, "   1.5  "},
     {"DoubleWiderThanField", "", [](String& s) { s.AssignFormatted(1234.5, 2, "JR"); }, "1234.5"},
     // doubles: sign char
@@ -133,12 +142,16 @@ const LayoutCase kLayoutCases[] = {
     {"FillWithFraction", "", [](String& s) { s.AssignFormatted(2.5, 5, "F0"); }, "2.500"},
     {"FillNoRoomForPoint", "", [](String& s) { s.AssignFormatted(5.0, 1, "F0"); }, "5"},
     {"ExponentFormKeptWhole", "", [](String& s) { s.AssignFormatted(1.5e-9, 0, "P2"); }, "1.5e-09"},
-    {"ExponentFormLarge", "", [](String& s) { s.AssignFormatted(-2.5e20, 10, "JR"); }, "  -2.5e+20"},
-    {"Infinity", "", [](String& s) { s.AssignFormatted(-std::numeric_limits<double>::infinity(), 6, "JR"); }, "  -inf"},
+    {"ExponentFormLarge", "", [](String& s) { s.AssignFormatted(-2.5e20, 10, "JR"); },
+        "  -2.5e+20"},
+    {"Infinity", "",
+        [](String& s) { s.AssignFormatted(-std::numeric_limits<double>::infinity(), 6, "JR"); },
+        "  -inf"},
     // a column-aligned field narrower than its text grows to hold it
     {"ColumnPastWidth", "", [](String& s) { s.AssignFormatted(123.5, 2, "A6"); }, "   123.5"},
     {"ColumnPastWidthFilled", "", [](String& s) { s.AssignFormatted(1.0, 3, "A5F-"); }, "----1"},
-    {"ColumnPastWidthAppended", "ab", [](String& s) { s.AppendFormatted(9.5, 0, "A3"); }, "ab  9.5"},
+    {"ColumnPastWidthAppended", "ab", [](String& s) { s.AppendFormatted(9.5, 0, "A3"); },
+        "ab  9.5"},
     // ints
     {"IntRightPlus", "", [](String& s) { s.AssignFormatted(42, 6, "JRS"); }, "   +42"},
     {"IntCentred", "", [](String& s) { s.AssignFormatted(42, 6, "JC"); }, "  42  "},
@@ -147,7 +160,9 @@ const LayoutCase kLayoutCases[] = {
     {"IntNegativeFilled", "", [](String& s) { s.AssignFormatted(-42, 6, "JRF0"); }, "-00042"},
     {"IntColumnIsLeft", "", [](String& s) { s.AssignFormatted(42, 6, "A4"); }, "42    "},
     {"IntWiderThanField", "", [](String& s) { s.AssignFormatted(12345, 3, "JR"); }, "12345"},
-    {"IntMostNegative", "", [](String& s) { s.AssignFormatted(std::numeric_limits<int>::min(), 12, "JR"); }, " -2147483648"},
+    {"IntMostNegative", "",
+        [](String& s) { s.AssignFormatted(std::numeric_limits<int>::min(), 12, "JR"); },
+        " -2147483648"},
     {"AppendIntRight", "n=", [](String& s) { s.AppendFormatted(5, 3, "JR"); }, "n=  5"},
     {"AppendIntLeft", "n=", [](String& s) { s.AppendFormatted(5, 3, ""); }, "n=5  "},
     // chars
@@ -173,11 +188,12 @@ const LayoutCase kLayoutCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(String, FieldLayouts, ::testing::ValuesIn(kLayoutCases),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 // ---- storage of the formatted forms ----------------------------------------------------
 
-TEST(FieldStorage, AssignTakesTwiceTheFieldWhenFull) {
+TEST(FieldStorage, AssignTakesTwiceTheFieldWhenFull)
+{
     String s("x");  // capacity 2
     s.AssignFormatted(42, 6, "");
     EXPECT_EQ(s.capacity, 12);
@@ -187,7 +203,8 @@ TEST(FieldStorage, AssignTakesTwiceTheFieldWhenFull) {
     EXPECT_EQ(s.capacity, 24);
 }
 
-TEST(FieldStorage, AppendGrowsByTheGrowingRule) {
+TEST(FieldStorage, AppendGrowsByTheGrowingRule)
+{
     String s("n=");  // capacity 3
     s.AppendFormatted(5, 3, "JR");
     EXPECT_EQ(s.capacity, 10);
@@ -197,7 +214,8 @@ TEST(FieldStorage, AppendGrowsByTheGrowingRule) {
     EXPECT_EQ(s.capacity, 20);
 }
 
-TEST(FieldStorage, PadToSizesItsArray) {
+TEST(FieldStorage, PadToSizesItsArray)
+{
     struct Case {
         int capacity;
         bool left;
@@ -205,7 +223,7 @@ TEST(FieldStorage, PadToSizesItsArray) {
         bool newArray;
     };
     const Case cases[] = {
-        {3, false, 6, true},   // too small: exactly width + 1
+        {3, false, 6, true},  // too small: exactly width + 1
         {6, false, 6, false},  // room for width chars and the NUL
         {20, false, 20, false},
         {3, true, 6, true},  // blanks on the left always move the text
@@ -222,7 +240,8 @@ TEST(FieldStorage, PadToSizesItsArray) {
     }
 }
 
-TEST(FieldStorage, NegativeWidthChangesNothing) {
+TEST(FieldStorage, NegativeWidthChangesNothing)
+{
     String s("abc");
     const char* array = s.data;
     for (const char* spec : {"", "JR", "F0"}) {

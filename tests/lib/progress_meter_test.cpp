@@ -34,7 +34,7 @@ TEST(ProgressMeterTest, ThreeStepsPrintTheirPercentagesOnePerLine)
               "  34% done\n"
               "  67% done\n"
               " 100% done (contig1)\n",
-              GetCapturedStderr());
+        GetCapturedStderr());
     EXPECT_EQ(100, meter.percent);
     EXPECT_EQ(300, meter.scaled);
 }
@@ -91,7 +91,7 @@ TEST(ProgressMeterTest, SetTotalStartsANewRangeKeepingThePercentage)
               " 100% done\n"
               " 100% done\n"
               " 125% done\n",
-              GetCapturedStderr());
+        GetCapturedStderr());
 }
 
 TEST(ProgressMeterTest, TerminalRedrawsTheLineInPlace)
@@ -105,7 +105,7 @@ TEST(ProgressMeterTest, TerminalRedrawsTheLineInPlace)
     EXPECT_EQ("\033[2K   0% done\033[A\n"
               "\033[2K  50% done (c)\033[A\n"
               "\033[2K",
-              GetCapturedStderr());
+        GetCapturedStderr());
 }
 
 TEST(ProgressMeterTest, EraseLineWritesNothingOffATerminal)

@@ -10,11 +10,13 @@
 namespace Duskmar {
 namespace {
 
-std::string Text(const String& s) {
+std::string Text(const String& s)
+{
     return std::string(s.data, s.length);
 }
 
-int Index(const StringCursor& cursor) {
+int Index(const StringCursor& cursor)
+{
     return static_cast<int>(cursor.pos - cursor.text->data);
 }
 
@@ -29,40 +31,49 @@ struct PieceCase {
     std::vector<std::string> pieces;
 };
 
-void PrintTo(const PieceCase& c, std::ostream* out) {
+void PrintTo(const PieceCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class CursorPieces : public ::testing::TestWithParam<PieceCase> {};
+class CursorPieces : public ::testing::TestWithParam<PieceCase> { };
 
-TEST_P(CursorPieces, ReadsEachPieceThenReportsTheEnd) {
+TEST_P(CursorPieces, ReadsEachPieceThenReportsTheEnd)
+{
     const PieceCase& c = GetParam();
     String text(c.text);
     StringCursor cursor(text);
     String out("stale");
     std::vector<std::string> pieces;
-    while (pieces.size() <= c.pieces.size() + 1 && c.read(cursor, out)) pieces.push_back(Text(out));
+    while (pieces.size() <= c.pieces.size() + 1 && c.read(cursor, out))
+        pieces.push_back(Text(out));
     EXPECT_EQ(pieces, c.pieces);
     EXPECT_EQ(Text(out), "");
     EXPECT_EQ(*cursor.pos, '\0');
 }
 
-Reader Word() {
+Reader Word()
+{
     return [](StringCursor& c, String& out) { return c.GetWord(out); };
 }
-Reader Line() {
+Reader Line()
+{
     return [](StringCursor& c, String& out) { return c.GetLine(out); };
 }
-Reader Until(char stop) {
+Reader Until(char stop)
+{
     return [stop](StringCursor& c, String& out) { return c.GetUntil(out, stop); };
 }
-Reader Chunk(int n) {
+Reader Chunk(int n)
+{
     return [n](StringCursor& c, String& out) { return c.Get(out, n); };
 }
-Reader Rest() {
+Reader Rest()
+{
     return [](StringCursor& c, String& out) { return c.GetRest(out); };
 }
-Reader Wrapped(int width) {
+Reader Wrapped(int width)
+{
     return [width](StringCursor& c, String& out) { return c.GetWrapped(out, width); };
 }
 
@@ -94,9 +105,10 @@ const PieceCase kPieceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StringCursor, CursorPieces, ::testing::ValuesIn(kPieceCases),
-                         [](const ::testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
 
-TEST(CursorPieces, WordLeavesPositionOnTheNextWord) {
+TEST(CursorPieces, WordLeavesPositionOnTheNextWord)
+{
     String text("alpha beta");
     StringCursor cursor(text);
     String out;
@@ -107,7 +119,8 @@ TEST(CursorPieces, WordLeavesPositionOnTheNextWord) {
     EXPECT_EQ(*cursor.pos, '\0');
 }
 
-TEST(CursorPieces, RunLeavesPositionPastTheStop) {
+TEST(CursorPieces, RunLeavesPositionPastTheStop)
+{
     String text(":x");
     StringCursor cursor(text);
     String out;
@@ -116,7 +129,8 @@ TEST(CursorPieces, RunLeavesPositionPastTheStop) {
     EXPECT_EQ(*cursor.pos, 'x');
 }
 
-TEST(CursorPieces, ZeroCountGivesEmptyPieceWithoutMoving) {
+TEST(CursorPieces, ZeroCountGivesEmptyPieceWithoutMoving)
+{
     String text("ab");
     StringCursor cursor(text);
     String out("x");
@@ -125,7 +139,8 @@ TEST(CursorPieces, ZeroCountGivesEmptyPieceWithoutMoving) {
     EXPECT_EQ(Index(cursor), 0);
 }
 
-TEST(CursorPieces, PieceReplacesOutputByTheGrowingRule) {
+TEST(CursorPieces, PieceReplacesOutputByTheGrowingRule)
+{
     String text("hello world");
     StringCursor cursor(text);
     String out;  // capacity 1
@@ -137,7 +152,8 @@ TEST(CursorPieces, PieceReplacesOutputByTheGrowingRule) {
     EXPECT_EQ(out.capacity, 10);
 }
 
-TEST(CursorPieces, PieceMayBeReadIntoTheTextItself) {
+TEST(CursorPieces, PieceMayBeReadIntoTheTextItself)
+{
     String text("ab cd");
     StringCursor cursor(text);
     cursor.SetPosition(3);
@@ -145,7 +161,8 @@ TEST(CursorPieces, PieceMayBeReadIntoTheTextItself) {
     EXPECT_EQ(Text(text), "cd");
 }
 
-TEST(CursorPieces, BeforeCopiesUpToPosition) {
+TEST(CursorPieces, BeforeCopiesUpToPosition)
+{
     String text("key=value");
     StringCursor cursor(text);
     String out("old");
@@ -157,7 +174,8 @@ TEST(CursorPieces, BeforeCopiesUpToPosition) {
     EXPECT_EQ(*cursor.pos, '=');
 }
 
-TEST(CursorPieces, StdStringReads) {
+TEST(CursorPieces, StdStringReads)
+{
     StringCursor cursor("  first second  tail end");
     EXPECT_EQ(cursor.NextWordAsStdString(), "first");
     EXPECT_EQ(*cursor.pos, 's');
@@ -178,13 +196,15 @@ struct MoveCase {
     int end;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* out) {
+void PrintTo(const MoveCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class CursorMoves : public ::testing::TestWithParam<MoveCase> {};
+class CursorMoves : public ::testing::TestWithParam<MoveCase> { };
 
-TEST_P(CursorMoves, ResultAndPosition) {
+TEST_P(CursorMoves, ResultAndPosition)
+{
     const MoveCase& c = GetParam();
     String text(c.text);
     StringCursor cursor(text);
@@ -193,7 +213,8 @@ TEST_P(CursorMoves, ResultAndPosition) {
     EXPECT_EQ(Index(cursor), c.end);
 }
 
-std::function<bool(StringCursor&)> Done(const std::function<void(StringCursor&)>& move) {
+std::function<bool(StringCursor&)> Done(const std::function<void(StringCursor&)>& move)
+{
     return [move](StringCursor& c) {
         move(c);
         return true;
@@ -250,15 +271,18 @@ const MoveCase kMoveCases[] = {
     {"FindEmpty", "banana", 3, [](StringCursor& c) { return c.Find(""); }, false, 3},
     {"FindMissing", "banana", 3, [](StringCursor& c) { return c.Find(String("nab")); }, false, 3},
     {"LookingAt", "banana", 2, [](StringCursor& c) { return c.LookingAt("na"); }, true, 2},
-    {"LookingAtString", "banana", 1, [](StringCursor& c) { return c.LookingAt(String("na")); }, false, 1},
+    {"LookingAtString", "banana", 1, [](StringCursor& c) { return c.LookingAt(String("na")); },
+        false, 1},
     {"LookingAtEmpty", "banana", 2, [](StringCursor& c) { return c.LookingAt(""); }, false, 2},
-    {"LookingAtPastEnd", "banana", 2, [](StringCursor& c) { return c.LookingAt("nana!"); }, false, 2},
+    {"LookingAtPastEnd", "banana", 2, [](StringCursor& c) { return c.LookingAt("nana!"); }, false,
+        2},
 };
 
 INSTANTIATE_TEST_SUITE_P(StringCursor, CursorMoves, ::testing::ValuesIn(kMoveCases),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
-TEST(CursorMoves, CharReads) {
+TEST(CursorMoves, CharReads)
+{
     StringCursor cursor(" a\n b");
     char c = 'x';
     EXPECT_TRUE(cursor.NextNonSpace(c));
@@ -274,7 +298,8 @@ TEST(CursorMoves, CharReads) {
 
 // ---- construction and attachment ------------------------------------------------------
 
-TEST(CursorConstruction, EmptyCursorHasNothingAttached) {
+TEST(CursorConstruction, EmptyCursorHasNothingAttached)
+{
     StringCursor cursor;
     EXPECT_EQ(cursor.owned, nullptr);
     EXPECT_EQ(cursor.text, nullptr);
@@ -286,7 +311,8 @@ TEST(CursorConstruction, EmptyCursorHasNothingAttached) {
     EXPECT_EQ(cursor.NextWordAsStdString(), "x");
 }
 
-TEST(CursorConstruction, CursorOverCTextOwnsItsCopy) {
+TEST(CursorConstruction, CursorOverCTextOwnsItsCopy)
+{
     const char source[] = "a b";
     StringCursor cursor(source);
     ASSERT_NE(cursor.owned, nullptr);
@@ -298,7 +324,8 @@ TEST(CursorConstruction, CursorOverCTextOwnsItsCopy) {
     EXPECT_EQ(cursor.NextWordAsStdString(), "z");
 }
 
-TEST(CursorConstruction, AttachStartsAtTheFirstChar) {
+TEST(CursorConstruction, AttachStartsAtTheFirstChar)
+{
     String text("abc");
     StringCursor cursor(text);
     cursor.Forward(2);

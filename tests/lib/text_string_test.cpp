@@ -20,7 +20,8 @@ namespace {
 bool failNextArray = false;
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
     if (failNextArray) {
         failNextArray = false;
         return nullptr;
@@ -42,23 +43,27 @@ const std::string kAlloc = "ERROR: String can not be allocated.";
 using Operation = std::function<void(String&)>;
 
 // A string holding text in an array of exactly the given capacity.
-String Made(const char* text, int capacity) {
+String Made(const char* text, int capacity)
+{
     String s(capacity - 1);
     s.Assign(text);
     return s;
 }
 
-std::string Text(const String& s) {
+std::string Text(const String& s)
+{
     return std::string(s.data, s.length);
 }
 
-std::string Owned(char* text) {
+std::string Owned(char* text)
+{
     std::unique_ptr<char[]> owner(text);
     return std::string(owner.get());
 }
 
 // Runs op and returns the text it threw ("" when nothing was thrown).
-std::string Thrown(const std::function<void()>& op) {
+std::string Thrown(const std::function<void()>& op)
+{
     try {
         op();
     } catch (const char* message) {
@@ -67,7 +72,8 @@ std::string Thrown(const std::function<void()>& op) {
     return "";
 }
 
-void ExpectConsistent(const String& s) {
+void ExpectConsistent(const String& s)
+{
     ASSERT_NE(s.data, nullptr);
     EXPECT_GE(s.capacity, s.length + 1);
     EXPECT_EQ(static_cast<int>(std::strlen(s.data)), s.length);
@@ -84,13 +90,15 @@ struct StorageCase {
     int expectedCapacity;
 };
 
-void PrintTo(const StorageCase& c, std::ostream* out) {
+void PrintTo(const StorageCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class StorageRules : public ::testing::TestWithParam<StorageCase> {};
+class StorageRules : public ::testing::TestWithParam<StorageCase> { };
 
-TEST_P(StorageRules, TextAndCapacityAfterOperation) {
+TEST_P(StorageRules, TextAndCapacityAfterOperation)
+{
     const StorageCase& c = GetParam();
     String s = Made(c.text, c.capacity);
     ASSERT_EQ(s.capacity, c.capacity);
@@ -103,7 +111,12 @@ TEST_P(StorageRules, TextAndCapacityAfterOperation) {
 const StorageCase kStorageCases[] = {
     // growing rule: twice the needed length once it reaches the capacity
     {"AppendCharToEmpty", "", 1, [](String& s) { s.Append('a'); }, "a", 2},
-    {"AppendTwoChars", "", 1, [](String& s) { s.Append('a'); s.Append('b'); }, "ab", 4},
+    {"AppendTwoChars", "", 1,
+        [](String& s) {
+            s.Append('a');
+            s.Append('b');
+        },
+        "ab", 4},
     {"AppendReachingCapacity", "123456789", 10, [](String& s) { s.Append('x'); }, "123456789x", 20},
     {"AppendInPlace", "12345", 10, [](String& s) { s.Append("abcd"); }, "12345abcd", 10},
     {"AppendInt", "n", 2, [](String& s) { s.Append(-42); }, "n-42", 8},
@@ -117,7 +130,8 @@ const StorageCase kStorageCases[] = {
     {"AppendPartText", "", 1, [](String& s) { s.AppendPart("abcdef", 2, 3); }, "cde", 6},
     {"AppendPartTextRest", "", 10, [](String& s) { s.AppendPart("abcdef", 2, 0); }, "cdef", 10},
     {"AppendPartTextAtEnd", "x", 2, [](String& s) { s.AppendPart("abc", 3, 0); }, "x", 2},
-    {"AppendPartStringTooMany", "", 10, [](String& s) { s.AppendPart(String("abc"), 1, 9); }, "bc", 10},
+    {"AppendPartStringTooMany", "", 10, [](String& s) { s.AppendPart(String("abc"), 1, 9); }, "bc",
+        10},
     {"AppendPartFirstN", "", 10, [](String& s) { s.AppendPart("abc", 2); }, "ab", 10},
     {"AppendPartFirstAll", "", 10, [](String& s) { s.AppendPart(String("abc"), 0); }, "abc", 10},
     // the compact appends and assignments fit the array to the text
@@ -125,7 +139,8 @@ const StorageCase kStorageCases[] = {
     {"AppendCompactInt", "abc", 4, [](String& s) { s.AppendCompact(42); }, "abc42", 6},
     {"AppendCompactShrinks", "abc", 20, [](String& s) { s.AppendCompact('d'); }, "abcd", 5},
     {"AssignCompactShrinks", "abcdef", 7, [](String& s) { s.AssignCompact("ab"); }, "ab", 3},
-    {"AssignCompactGrows", "ab", 3, [](String& s) { s.AssignCompact(String("abcdef")); }, "abcdef", 7},
+    {"AssignCompactGrows", "ab", 3, [](String& s) { s.AssignCompact(String("abcdef")); }, "abcdef",
+        7},
     {"AssignCompactDouble", "", 30, [](String& s) { s.AssignCompact(0.25); }, "0.25", 5},
     // exact rule: the needed length plus the NUL, never shrinking
     {"AssignGrowsExactly", "", 4, [](String& s) { s.Assign("abcdef"); }, "abcdef", 7},
@@ -163,7 +178,8 @@ const StorageCase kStorageCases[] = {
     {"ReplaceFromChar", "abcd", 5, [](String& s) { s.ReplaceFrom('z', 2); }, "abz", 5},
     {"OverwriteExtends", "abcd", 5, [](String& s) { s.Overwrite("XY", 3); }, "abcXY", 10},
     {"OverwriteCounted", "abcd", 5, [](String& s) { s.Overwrite("XYZ", 1, 2); }, "aXYd", 5},
-    {"OverwriteStringInside", "abcdef", 7, [](String& s) { s.Overwrite(String("XY"), 2); }, "abXYef", 7},
+    {"OverwriteStringInside", "abcdef", 7, [](String& s) { s.Overwrite(String("XY"), 2); },
+        "abXYef", 7},
     // storage forms
     {"ReserveGrows", "abc", 4, [](String& s) { s.Reserve(5); }, "abc", 6},
     {"ReserveAtCapacity", "abc", 4, [](String& s) { s.Reserve(4); }, "abc", 5},
@@ -195,9 +211,10 @@ const StorageCase kStorageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(String, StorageRules, ::testing::ValuesIn(kStorageCases),
-                         [](const ::testing::TestParamInfo<StorageCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StorageCase>& info) { return info.param.name; });
 
-TEST(StringConstruction, CapacitiesOfEachConstructor) {
+TEST(StringConstruction, CapacitiesOfEachConstructor)
+{
     struct Case {
         const char* name;
         std::function<String()> make;
@@ -225,7 +242,8 @@ TEST(StringConstruction, CapacitiesOfEachConstructor) {
     }
 }
 
-TEST(StringConstruction, CopyIsDeepAndKeepsCapacity) {
+TEST(StringConstruction, CopyIsDeepAndKeepsCapacity)
+{
     String original = Made("abc", 21);
     String copy(original);
     EXPECT_EQ(copy.capacity, 21);
@@ -234,7 +252,8 @@ TEST(StringConstruction, CopyIsDeepAndKeepsCapacity) {
     EXPECT_EQ(Text(copy), "abc");
 }
 
-TEST(StringConstruction, DuplicateLeftAndMidAreNewArrays) {
+TEST(StringConstruction, DuplicateLeftAndMidAreNewArrays)
+{
     const String s("abcdef");
     EXPECT_EQ(Owned(s.Duplicate()), "abcdef");
     EXPECT_EQ(Owned(s.Left(0)), "");
@@ -245,7 +264,8 @@ TEST(StringConstruction, DuplicateLeftAndMidAreNewArrays) {
     EXPECT_EQ(Owned(s.Mid(5, 9)), "f");
 }
 
-TEST(StringConstruction, CopyToWithAndWithoutNul) {
+TEST(StringConstruction, CopyToWithAndWithoutNul)
+{
     const String s("abcdef");
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
@@ -261,7 +281,8 @@ TEST(StringConstruction, CopyToWithAndWithoutNul) {
     EXPECT_STREQ(buffer, "bcdef");
 }
 
-TEST(StringFreeFunctions, ConcatenationSizesExactly) {
+TEST(StringFreeFunctions, ConcatenationSizesExactly)
+{
     struct Case {
         const char* name;
         std::function<String()> make;
@@ -285,7 +306,8 @@ TEST(StringFreeFunctions, ConcatenationSizesExactly) {
     }
 }
 
-TEST(StringFreeFunctions, StreamOutputWritesText) {
+TEST(StringFreeFunctions, StreamOutputWritesText)
+{
     std::ostringstream out;
     out << String("ab c") << '|';
     EXPECT_EQ(out.str(), "ab c|");
@@ -300,13 +322,15 @@ struct ErrorCase {
     std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) {
+void PrintTo(const ErrorCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class StringErrors : public ::testing::TestWithParam<ErrorCase> {};
+class StringErrors : public ::testing::TestWithParam<ErrorCase> { };
 
-TEST_P(StringErrors, ThrowsItsTextAndLeavesTheStringUnchanged) {
+TEST_P(StringErrors, ThrowsItsTextAndLeavesTheStringUnchanged)
+{
     const ErrorCase& c = GetParam();
     String s = Made(c.text, 16);
     const char* array = s.data;
@@ -326,12 +350,15 @@ const ErrorCase kErrorCases[] = {
     {"AppendPartStringAtLength", "", [](String& s) { s.AppendPart(String("abc"), 3, 0); }, kRange},
     {"AppendPartTextPastEnd", "", [](String& s) { s.AppendPart("abc", 4, 0); }, kRange},
     {"AppendPartNegativeCountFirst", "", [](String& s) { s.AppendPart("abc", 9, -1); }, kInvalid},
-    {"AppendPartStringNegativeCount", "", [](String& s) { s.AppendPart(String("abc"), 9, -1); }, kInvalid},
+    {"AppendPartStringNegativeCount", "", [](String& s) { s.AppendPart(String("abc"), 9, -1); },
+        kInvalid},
     {"AppendPartFirstNegative", "", [](String& s) { s.AppendPart("abc", -1); }, kInvalid},
-    {"AppendPartStringFirstNegative", "", [](String& s) { s.AppendPart(String("abc"), -2); }, kInvalid},
+    {"AppendPartStringFirstNegative", "", [](String& s) { s.AppendPart(String("abc"), -2); },
+        kInvalid},
     {"AssignBufferNegative", "x", [](String& s) { s.Assign("abc", -1); }, kInvalid},
     {"AssignRightNegative", "x", [](String& s) { s.AssignRight("abc", -1); }, kInvalid},
-    {"AssignRightStringNegative", "x", [](String& s) { s.AssignRight(String("abc"), -1); }, kInvalid},
+    {"AssignRightStringNegative", "x", [](String& s) { s.AssignRight(String("abc"), -1); },
+        kInvalid},
     {"AssignFromPastEnd", "x", [](String& s) { s.AssignFrom("abc", 4); }, kRange},
     {"AssignFromStringNegative", "x", [](String& s) { s.AssignFrom(String("abc"), -1); }, kRange},
     {"AssignMidPastEnd", "x", [](String& s) { s.AssignMid(String("abc"), 4, 1); }, kRange},
@@ -365,24 +392,27 @@ const ErrorCase kErrorCases[] = {
     {"MidCountFirst", "abc", [](String& s) { s.Mid(-1, -1); }, kInvalid},
     {"MidPastEnd", "abc", [](String& s) { s.Mid(3, 1); }, kRange},
     {"FormattedNegativeWidth", "abc", [](String& s) { s.AssignFormatted(1, -1, ""); }, kInvalid},
-    {"AppendFormattedNegativeWidth", "abc", [](String& s) { s.AppendFormatted("x", -1, "JR"); }, kInvalid},
+    {"AppendFormattedNegativeWidth", "abc", [](String& s) { s.AppendFormatted("x", -1, "JR"); },
+        kInvalid},
     {"ReserveBeyondInt", "abc", [](String& s) { s.Reserve(INT_MAX); }, kAlloc},
     // The doubled size of a growth past half the int range cannot be held.
     {"GrowthOverflowsInt", "abc", [](String& s) { s.Fill('x', INT_MAX / 2 + 1); }, kAlloc},
 };
 
 INSTANTIATE_TEST_SUITE_P(String, StringErrors, ::testing::ValuesIn(kErrorCases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
-TEST(StringErrors, ConstructorBeyondIntThrowsAllocation) {
+TEST(StringErrors, ConstructorBeyondIntThrowsAllocation)
+{
     EXPECT_EQ(Thrown([] { String s(INT_MAX); }), kAlloc);
 }
 
 // ---- allocation failure ---------------------------------------------------------------
 
-class FailedAllocation : public ::testing::TestWithParam<ErrorCase> {};
+class FailedAllocation : public ::testing::TestWithParam<ErrorCase> { };
 
-TEST_P(FailedAllocation, ThrowsAndKeepsTheOldArray) {
+TEST_P(FailedAllocation, ThrowsAndKeepsTheOldArray)
+{
     const ErrorCase& c = GetParam();
     String s = Made(c.text, static_cast<int>(std::strlen(c.text)) + 1);
     const int capacity = s.capacity;
@@ -402,7 +432,12 @@ const ErrorCase kAllocationCases[] = {
     {"AppendCompact", "abc", [](String& s) { s.AppendCompact(1); }, kAlloc},
     {"Assign", "abc", [](String& s) { s.Assign("abcdef"); }, kAlloc},
     {"AssignCompact", "abc", [](String& s) { s.AssignCompact("a"); }, kAlloc},
-    {"CopyAssignment", "abc", [](String& s) { static const String six("abcdef"); s = six; }, kAlloc},
+    {"CopyAssignment", "abc",
+        [](String& s) {
+            static const String six("abcdef");
+            s = six;
+        },
+        kAlloc},
     {"AssignWith", "abc", [](String& s) { s.AssignWith("abc", ';'); }, kAlloc},
     {"Fill", "abc", [](String& s) { s.Fill('x', 9); }, kAlloc},
     {"AssignHex", "abc", [](String& s) { s.AssignHex(65535, 1, true); }, kAlloc},
@@ -421,9 +456,10 @@ const ErrorCase kAllocationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(String, FailedAllocation, ::testing::ValuesIn(kAllocationCases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
-TEST(FailedAllocationOfTexts, IntAndDoubleTextsThrowTheMessage) {
+TEST(FailedAllocationOfTexts, IntAndDoubleTextsThrowTheMessage)
+{
     failNextArray = true;
     EXPECT_EQ(Thrown([] { delete[] IntToText(5); }), kAlloc);
     failNextArray = true;
@@ -440,13 +476,15 @@ struct SelfCase {
     const char* expected;
 };
 
-void PrintTo(const SelfCase& c, std::ostream* out) {
+void PrintTo(const SelfCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class SelfSource : public ::testing::TestWithParam<SelfCase> {};
+class SelfSource : public ::testing::TestWithParam<SelfCase> { };
 
-TEST_P(SelfSource, ReadsTheSourceBeforeChangingStorage) {
+TEST_P(SelfSource, ReadsTheSourceBeforeChangingStorage)
+{
     const SelfCase& c = GetParam();
     String s = Made("abc", c.capacity);
     c.op(s);
@@ -484,9 +522,10 @@ const SelfCase kSelfCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(String, SelfSource, ::testing::ValuesIn(kSelfCases),
-                         [](const ::testing::TestParamInfo<SelfCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SelfCase>& info) { return info.param.name; });
 
-TEST(SelfSource, SelfAssignmentKeepsTheArray) {
+TEST(SelfSource, SelfAssignmentKeepsTheArray)
+{
     String s = Made("abc", 4);
     const char* array = s.data;
     String& alias = s;
@@ -506,13 +545,15 @@ struct SearchCase {
     long expected;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out) {
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
     *out << c.name;
 }
 
-class StringSearches : public ::testing::TestWithParam<SearchCase> {};
+class StringSearches : public ::testing::TestWithParam<SearchCase> { };
 
-TEST_P(StringSearches, Result) {
+TEST_P(StringSearches, Result)
+{
     const SearchCase& c = GetParam();
     const String s(c.text);
     EXPECT_EQ(c.query(s), c.expected);
@@ -520,7 +561,8 @@ TEST_P(StringSearches, Result) {
 
 // Runs a Find-like member with a position in and out: the result and
 // the position come back as result * 100 + position.
-long WithPos(int pos, const std::function<bool(int&)>& find) {
+long WithPos(int pos, const std::function<bool(int&)>& find)
+{
     const bool found = find(pos);
     return (found ? 100 : 0) + pos;
 }
@@ -550,13 +592,21 @@ const SearchCase kSearchCases[] = {
     {"IsIn", "bc", [](const String& s) { return s.IsIn("abcd"); }, 1},
     {"IsInNot", "bd", [](const String& s) { return s.IsIn("abcd"); }, 0},
     {"EmptyIsInAll", "", [](const String& s) { return s.IsIn(""); }, 1},
-    {"FindCharFromPos", "banana", [](const String& s) { return WithPos(2, [&](int& p) { return s.Find('a', p); }); }, 103},
-    {"FindCharNone", "banana", [](const String& s) { return WithPos(0, [&](int& p) { return s.Find('z', p); }); }, 0},
-    {"FindPosAtLength", "banana", [](const String& s) { return WithPos(6, [&](int& p) { return s.Find('a', p); }); }, 6},
-    {"FindNegativePos", "banana", [](const String& s) { return WithPos(-1, [&](int& p) { return s.Find("an", p); }); }, -1},
-    {"FindText", "banana", [](const String& s) { return WithPos(2, [&](int& p) { return s.Find("an", p); }); }, 103},
-    {"FindTextNone", "banana", [](const String& s) { return WithPos(4, [&](int& p) { return s.Find(String("an"), p); }); }, 4},
-    {"FindOnEmpty", "", [](const String& s) { return WithPos(0, [&](int& p) { return s.Find('a', p); }); }, 0},
+    {"FindCharFromPos", "banana",
+        [](const String& s) { return WithPos(2, [&](int& p) { return s.Find('a', p); }); }, 103},
+    {"FindCharNone", "banana",
+        [](const String& s) { return WithPos(0, [&](int& p) { return s.Find('z', p); }); }, 0},
+    {"FindPosAtLength", "banana",
+        [](const String& s) { return WithPos(6, [&](int& p) { return s.Find('a', p); }); }, 6},
+    {"FindNegativePos", "banana",
+        [](const String& s) { return WithPos(-1, [&](int& p) { return s.Find("an", p); }); }, -1},
+    {"FindText", "banana",
+        [](const String& s) { return WithPos(2, [&](int& p) { return s.Find("an", p); }); }, 103},
+    {"FindTextNone", "banana",
+        [](const String& s) { return WithPos(4, [&](int& p) { return s.Find(String("an"), p); }); },
+        4},
+    {"FindOnEmpty", "",
+        [](const String& s) { return WithPos(0, [&](int& p) { return s.Find('a', p); }); }, 0},
     {"IndexOfChar", "banana", [](const String& s) { return s.IndexOf('n'); }, 2},
     {"IndexOfCharNone", "banana", [](const String& s) { return s.IndexOf('z'); }, -1},
     {"IndexOfText", "banana", [](const String& s) { return s.IndexOf("nan"); }, 2},
@@ -564,15 +614,33 @@ const SearchCase kSearchCases[] = {
     {"IndexOfString", "banana", [](const String& s) { return s.IndexOf(String("ab")); }, -1},
     {"FindLastChar", "banana", [](const String& s) { return s.FindLast('a'); }, 5},
     {"FindLastCharNone", "banana", [](const String& s) { return s.FindLast('x'); }, -1},
-    {"FindLastFromEnd", "banana", [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast('a', p); }); }, 105},
-    {"FindLastFromPos", "banana", [](const String& s) { return WithPos(4, [&](int& p) { return s.FindLast('a', p); }); }, 103},
-    {"FindLastInclusive", "banana", [](const String& s) { return WithPos(3, [&](int& p) { return s.FindLast('a', p); }); }, 103},
-    {"FindLastPastEnd", "banana", [](const String& s) { return WithPos(6, [&](int& p) { return s.FindLast('a', p); }); }, 6},
-    {"FindLastTextFromEnd", "banana", [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast("an", p); }); }, 103},
-    {"FindLastTextFromPos", "banana", [](const String& s) { return WithPos(2, [&](int& p) { return s.FindLast(String("an"), p); }); }, 101},
-    {"FindLastTextLonger", "ab", [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast("abc", p); }); }, -1},
-    {"FindLastTextNone", "banana", [](const String& s) { return WithPos(0, [&](int& p) { return s.FindLast("an", p); }); }, 0},
-    {"FindLastOnEmpty", "", [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast('a', p); }); }, -1},
+    {"FindLastFromEnd", "banana",
+        [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast('a', p); }); },
+        105},
+    {"FindLastFromPos", "banana",
+        [](const String& s) { return WithPos(4, [&](int& p) { return s.FindLast('a', p); }); },
+        103},
+    {"FindLastInclusive", "banana",
+        [](const String& s) { return WithPos(3, [&](int& p) { return s.FindLast('a', p); }); },
+        103},
+    {"FindLastPastEnd", "banana",
+        [](const String& s) { return WithPos(6, [&](int& p) { return s.FindLast('a', p); }); }, 6},
+    {"FindLastTextFromEnd", "banana",
+        [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast("an", p); }); },
+        103},
+    {"FindLastTextFromPos", "banana",
+        [](const String& s) {
+            return WithPos(2, [&](int& p) { return s.FindLast(String("an"), p); });
+        },
+        101},
+    {"FindLastTextLonger", "ab",
+        [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast("abc", p); }); },
+        -1},
+    {"FindLastTextNone", "banana",
+        [](const String& s) { return WithPos(0, [&](int& p) { return s.FindLast("an", p); }); }, 0},
+    {"FindLastOnEmpty", "",
+        [](const String& s) { return WithPos(-1, [&](int& p) { return s.FindLast('a', p); }); },
+        -1},
     {"LastIndexOf", "banana", [](const String& s) { return s.LastIndexOf("ana"); }, 3},
     {"LastIndexOfEmpty", "banana", [](const String& s) { return s.LastIndexOf(""); }, 5},
     {"LastIndexOfLonger", "ab", [](const String& s) { return s.LastIndexOf(String("abc")); }, -1},
@@ -587,46 +655,78 @@ const SearchCase kSearchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(String, StringSearches, ::testing::ValuesIn(kSearchCases),
-                         [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 // ---- tests and conversions -------------------------------------------------------------------
 
-TEST(StringIsNumber, AcceptsExactlyTheNumberForms) {
+TEST(StringIsNumber, AcceptsExactlyTheNumberForms)
+{
     const struct {
         const char* text;
         bool number;
     } cases[] = {
-        {"12", true},       {"-1.5e+3", true}, {".5", true},   {"7 apples", true}, {"+3", true},
-        {"1E5", true},      {"0.25\tx", true}, {"-.5e-2", true}, {"5.", false},    {"1e", false},
-        {" 3", false},      {"", false},       {"0x1F", false}, {"+", false},      {"-.", false},
-        {"1e+", false},     {"1.5x", false},   {"e5", false},   {"1..2", false},   {"12,5", false},
+        {"12", true},
+        {"-1.5e+3", true},
+        {".5", true},
+        {"7 apples", true},
+        {"+3", true},
+        {"1E5", true},
+        {"0.25\tx", true},
+        {"-.5e-2", true},
+        {"5.", false},
+        {"1e", false},
+        {" 3", false},
+        {"", false},
+        {"0x1F", false},
+        {"+", false},
+        {"-.", false},
+        {"1e+", false},
+        {"1.5x", false},
+        {"e5", false},
+        {"1..2", false},
+        {"12,5", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(String(c.text).IsNumber(), c.number) << '"' << c.text << '"';
     }
 }
 
-TEST(StringHex, HexValueReadsDigitsAfterLowerCasePrefix) {
+TEST(StringHex, HexValueReadsDigitsAfterLowerCasePrefix)
+{
     const struct {
         const char* text;
         int value;
     } cases[] = {
-        {"0x1fz", 31}, {"0X10", 0}, {"ff", 255}, {"0x", 0}, {"", 0}, {"1A2b", 0x1A2B}, {"g1", 0}, {"0x0x1", 0},
+        {"0x1fz", 31},
+        {"0X10", 0},
+        {"ff", 255},
+        {"0x", 0},
+        {"", 0},
+        {"1A2b", 0x1A2B},
+        {"g1", 0},
+        {"0x0x1", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(String(c.text).HexValue(), c.value) << '"' << c.text << '"';
     }
 }
 
-TEST(StringHex, AssignHexDigitsAndPrefix) {
+TEST(StringHex, AssignHexDigitsAndPrefix)
+{
     const struct {
         int value;
         int minDigits;
         bool prefix;
         const char* text;
     } cases[] = {
-        {255, 4, true, "0x00FF"}, {0, 0, false, "0"},      {0, 3, false, "000"},  {4096, 1, true, "0x1000"},
-        {171, 1, false, "AB"},    {-1, 1, false, "F"},     {0, -5, true, "0x0"},  {0x7FFFFFFF, 0, false, "7FFFFFFF"},
+        {255, 4, true, "0x00FF"},
+        {0, 0, false, "0"},
+        {0, 3, false, "000"},
+        {4096, 1, true, "0x1000"},
+        {171, 1, false, "AB"},
+        {-1, 1, false, "F"},
+        {0, -5, true, "0x0"},
+        {0x7FFFFFFF, 0, false, "7FFFFFFF"},
     };
     for (const auto& c : cases) {
         String s;
@@ -635,7 +735,8 @@ TEST(StringHex, AssignHexDigitsAndPrefix) {
     }
 }
 
-TEST(StringHex, AssignHexStopsAtTheMostDigits) {
+TEST(StringHex, AssignHexStopsAtTheMostDigits)
+{
     String s;
     s.AssignHex(1, 256, false);
     EXPECT_EQ(s.length, 256);
@@ -650,13 +751,15 @@ struct DoubleCase {
     const char* text;
 };
 
-void PrintTo(const DoubleCase& c, std::ostream* out) {
+void PrintTo(const DoubleCase& c, std::ostream* out)
+{
     *out << c.text;
 }
 
-class DoubleTexts : public ::testing::TestWithParam<DoubleCase> {};
+class DoubleTexts : public ::testing::TestWithParam<DoubleCase> { };
 
-TEST_P(DoubleTexts, TextOfValue) {
+TEST_P(DoubleTexts, TextOfValue)
+{
     const DoubleCase& c = GetParam();
     EXPECT_EQ(Owned(DoubleToText(c.value)), c.text);
     String s;
@@ -693,12 +796,18 @@ const DoubleCase kDoubleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(String, DoubleTexts, ::testing::ValuesIn(kDoubleCases));
 
-TEST(IntTexts, TextOfValue) {
+TEST(IntTexts, TextOfValue)
+{
     const struct {
         int value;
         const char* text;
     } cases[] = {
-        {0, "0"}, {7, "7"}, {-7, "-7"}, {1000, "1000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+        {0, "0"},
+        {7, "7"},
+        {-7, "-7"},
+        {1000, "1000"},
+        {INT_MAX, "2147483647"},
+        {INT_MIN, "-2147483648"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Owned(IntToText(c.value)), c.text);
@@ -710,7 +819,8 @@ TEST(IntTexts, TextOfValue) {
 
 // ---- reading lines from a stream ---------------------------------------------------------------
 
-TEST(StringGetLine, KeepsCarriageReturnAndFailsWhenExhausted) {
+TEST(StringGetLine, KeepsCarriageReturnAndFailsWhenExhausted)
+{
     std::istringstream in("ab\r\ncd");
     String s("old text");
     EXPECT_TRUE(GetLine(in, s));
@@ -726,7 +836,8 @@ TEST(StringGetLine, KeepsCarriageReturnAndFailsWhenExhausted) {
     EXPECT_TRUE(in.fail());
 }
 
-TEST(StringGetLine, EmptyLinesAndGrowthByDoubling) {
+TEST(StringGetLine, EmptyLinesAndGrowthByDoubling)
+{
     std::istringstream in("\nabc\nabcdefgh\n");
     String s;
     EXPECT_TRUE(GetLine(in, s));

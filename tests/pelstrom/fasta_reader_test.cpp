@@ -17,15 +17,18 @@ namespace {
 
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-Records ReadAll(FastaReader& reader) {
+Records ReadAll(FastaReader& reader)
+{
     Records records;
     String name;
     String sequence;
-    while (reader.Next(name, sequence)) records.emplace_back(name.data, sequence.data);
+    while (reader.Next(name, sequence))
+        records.emplace_back(name.data, sequence.data);
     return records;
 }
 
-Records RecordsOf(const std::string& text) {
+Records RecordsOf(const std::string& text)
+{
     Duskmar::Testing::TempDir project;
     project.Write("in.fa", text);
     FastaReader reader;
@@ -35,7 +38,8 @@ Records RecordsOf(const std::string& text) {
     return records;
 }
 
-TEST(FastaReader, ReadsTheRecordsOfAFileInOrder) {
+TEST(FastaReader, ReadsTheRecordsOfAFileInOrder)
+{
     FastaReader reader;
     ASSERT_TRUE(reader.Open(String(TEST_DATA_DIR "/pelstrom/three#unterminated.fasta")));
     // The text before the first header starts the first record; blank
@@ -46,22 +50,26 @@ TEST(FastaReader, ReadsTheRecordsOfAFileInOrder) {
     EXPECT_FALSE(reader.Next(name, sequence));
 }
 
-TEST(FastaReader, KeepsTheSequenceLinesRaw) {
+TEST(FastaReader, KeepsTheSequenceLinesRaw)
+{
     EXPECT_EQ((Records{{"s", "ac gt\r12*-  n"}}), RecordsOf(">s desc\nac gt\r\n\n12*-  n\n"));
 }
 
-TEST(FastaReader, NamesHeadersByTheirFirstWord) {
+TEST(FastaReader, NamesHeadersByTheirFirstWord)
+{
     EXPECT_EQ((Records{{"seq1", "A"}, {"", "C"}, {"x", ""}, {"", "G"}}),
-              RecordsOf("  >seq1 description\nA\n>\nC\n> x  y\n>\t\nG\n"));
+        RecordsOf("  >seq1 description\nA\n>\nC\n> x  y\n>\t\nG\n"));
 }
 
-TEST(FastaReader, FileWithoutHeaderHasNoRecord) {
+TEST(FastaReader, FileWithoutHeaderHasNoRecord)
+{
     EXPECT_EQ(Records{}, RecordsOf("ACGT\nACGT\n"));
     EXPECT_EQ(Records{}, RecordsOf(""));
     EXPECT_EQ((Records{{"a", ""}, {"b", ""}}), RecordsOf(">a\n>b"));
 }
 
-TEST(FastaReader, FileThatCannotBeOpenedHasNoRecord) {
+TEST(FastaReader, FileThatCannotBeOpenedHasNoRecord)
+{
     FastaReader reader;
     EXPECT_FALSE(reader.Open(String("/nonexistent/in.fa")));
     String name;

@@ -14,54 +14,60 @@
 #include "support/temp_project.h"
 #include "tests/pelstrom/trace_bytes.h"
 
+using Duskmar::Testing::ReadFile;
+using Duskmar::Testing::RunResult;
+using Duskmar::Testing::TempProject;
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::FromHex;
 using pelstrom_test::MaskedTime;
-using Duskmar::Testing::ReadFile;
-using Duskmar::Testing::RunResult;
-using Duskmar::Testing::TempProject;
 
 namespace {
 
 const std::string kBin = PELSTROM_BIN;
 const std::string kData = std::string(TEST_DATA_DIR) + "/pelstrom/";
 
-const char* const kUsage =
-    "\nUsage:\n"
-    "pelstrom [filename] [arguments]\n"
-    "\n"
-    "  [filename]  is the file containing sequences in FASTA format.\n"
-    "  [arguments] can be one or more of the following:\n"
-    "     -q [number]  to set the quality value for the phd file\n"
-    "     -r [string]  write a reference phd file; [string] is optional\n"
-    "     -abi         write the chromat file in ABI format.\n"
-    "\n"
-    "pelstrom -h (or --help)     print this help message\n"
-    "pelstrom -v (or --version)  print the version\n";
+const char* const kUsage = "\nUsage:\n"
+                           "pelstrom [filename] [arguments]\n"
+                           "\n"
+                           "  [filename]  is the file containing sequences in FASTA format.\n"
+                           "  [arguments] can be one or more of the following:\n"
+                           "     -q [number]  to set the quality value for the phd file\n"
+                           "     -r [string]  write a reference phd file; [string] is optional\n"
+                           "     -abi         write the chromat file in ABI format.\n"
+                           "\n"
+                           "pelstrom -h (or --help)     print this help message\n"
+                           "pelstrom -v (or --version)  print the version\n";
 
 // The PHD rows between BEGIN_DNA and END_DNA.
-std::string PhdRows(const std::string& phd) {
+std::string PhdRows(const std::string& phd)
+{
     const size_t begin = phd.find("BEGIN_DNA\n");
     const size_t end = phd.find("END_DNA\n");
-    if (begin == std::string::npos || end == std::string::npos) return "<no rows>";
+    if (begin == std::string::npos || end == std::string::npos)
+        return "<no rows>";
     return phd.substr(begin + 10, end - begin - 10);
 }
 
 // The progress lines of one record; no POLY line when poly is empty.
-std::string Progress(const std::string& chromat, const std::string& phd, const std::string& poly = "") {
+std::string Progress(
+    const std::string& chromat, const std::string& phd, const std::string& poly = "")
+{
     std::string lines = "\nWriting chromat file " + chromat + "\nWriting " + phd + "\n";
-    if (!poly.empty()) lines += "Writing " + poly + "\n";
+    if (!poly.empty())
+        lines += "Writing " + poly + "\n";
     return lines;
 }
 
 class PelstromProgram : public ::testing::Test {
 protected:
-    RunResult Run(const std::vector<std::string>& args, const std::string& workDir = "") {
+    RunResult Run(const std::vector<std::string>& args, const std::string& workDir = "")
+    {
         return project.Run(kBin, args, workDir);
     }
     // Writes a FASTA file into the project and runs pelstrom on it.
-    RunResult RunOn(const std::string& fasta, std::vector<std::string> options = {}) {
+    RunResult RunOn(const std::string& fasta, std::vector<std::string> options = {})
+    {
         project.Write("in.fa", fasta);
         options.insert(options.begin(), "in.fa");
         return Run(options);
@@ -73,16 +79,17 @@ protected:
 
 // --- the trace, PHD and POLY files of one record --------------------------
 
-TEST_F(PelstromProgram, SingleBaseScfIsLaidOutByteForByte) {
+TEST_F(PelstromProgram, SingleBaseScfIsLaidOutByteForByte)
+{
     RunResult run = RunOn(">one\nA\n");
     ASSERT_EQ(0, run.status) << run.err;
     // 128-byte header for 24 points, then 24 records of A, C, G, T.
-    std::string expected = FromHex(
-        "2e736366 00000018 00000080 00000000 00000000 00000000 00000000 00000000 00000000"
-        "322e3030 00000002");
+    std::string expected =
+        FromHex("2e736366 00000018 00000080 00000000 00000000 00000000 00000000 00000000 00000000"
+                "322e3030 00000002");
     expected += std::string(84, '\0');
-    const unsigned a[24] = {0, 0, 0, 0, 0, 0, 32, 128, 320, 464, 576, 624,
-                            640, 624, 576, 464, 320, 128, 32, 0, 0, 0, 0, 0};
+    const unsigned a[24] = {0, 0, 0, 0, 0, 0, 32, 128, 320, 464, 576, 624, 640, 624, 576, 464, 320,
+        128, 32, 0, 0, 0, 0, 0};
     for (unsigned sample : a) {
         expected += static_cast<char>(sample >> 8);
         expected += static_cast<char>(sample & 0xFF);
@@ -93,22 +100,22 @@ TEST_F(PelstromProgram, SingleBaseScfIsLaidOutByteForByte) {
     EXPECT_EQ(expected, scf);
 }
 
-TEST_F(PelstromProgram, SingleBaseAbifIsLaidOutByteForByte) {
+TEST_F(PelstromProgram, SingleBaseAbifIsLaidOutByteForByte)
+{
     RunResult run = RunOn(">one\nA\n", {"-abi"});
     ASSERT_EQ(0, run.status) << run.err;
-    std::string expected = FromHex(
-        "41424946 0000 00000000 00000000 0000 001c 00000006 00000000 00000080 00000000");
+    std::string expected =
+        FromHex("41424946 0000 00000000 00000000 0000 001c 00000006 00000000 00000080 00000000");
     expected += std::string(94, '\xFF');
-    expected += FromHex(
-        "46574f5f 00000001 0002 0001 00000004 00000004 41434754 00000000"
-        "4c414e45 00000001 0004 0002 00000001 00000002 00500000 00000000"
-        "44415441 00000009 0004 0002 00000018 00000030 00000128 00000000"
-        "44415441 0000000a 0004 0002 00000018 00000030 00000158 00000000"
-        "44415441 0000000b 0004 0002 00000018 00000030 00000188 00000000"
-        "44415441 0000000c 0004 0002 00000018 00000030 000001b8 00000000");
+    expected += FromHex("46574f5f 00000001 0002 0001 00000004 00000004 41434754 00000000"
+                        "4c414e45 00000001 0004 0002 00000001 00000002 00500000 00000000"
+                        "44415441 00000009 0004 0002 00000018 00000030 00000128 00000000"
+                        "44415441 0000000a 0004 0002 00000018 00000030 00000158 00000000"
+                        "44415441 0000000b 0004 0002 00000018 00000030 00000188 00000000"
+                        "44415441 0000000c 0004 0002 00000018 00000030 000001b8 00000000");
     ASSERT_EQ(296u, expected.size());
-    const unsigned a[24] = {0, 0, 0, 0, 0, 32, 128, 320, 464, 576, 624, 640,
-                            624, 576, 464, 320, 128, 32, 0, 0, 0, 0, 0, 0};
+    const unsigned a[24] = {0, 0, 0, 0, 0, 32, 128, 320, 464, 576, 624, 640, 624, 576, 464, 320,
+        128, 32, 0, 0, 0, 0, 0, 0};
     for (unsigned sample : a) {
         expected += static_cast<char>(sample >> 8);
         expected += static_cast<char>(sample & 0xFF);
@@ -119,13 +126,15 @@ TEST_F(PelstromProgram, SingleBaseAbifIsLaidOutByteForByte) {
     EXPECT_EQ(expected, abif);
 }
 
-TEST_F(PelstromProgram, MixedCaseRecordGivesExactScfPhdAndPoly) {
+TEST_F(PelstromProgram, MixedCaseRecordGivesExactScfPhdAndPoly)
+{
     RunResult run = Run({kData + "acgtn.fasta"});
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
-    EXPECT_EQ(Progress(Dir("chromat_dir/acgtn.scf"), Dir("phd_dir/acgtn.phd.1"), Dir("poly_dir/acgtn.poly")) +
-                  "\n",
-              run.out);
+    EXPECT_EQ(Progress(Dir("chromat_dir/acgtn.scf"), Dir("phd_dir/acgtn.phd.1"),
+                  Dir("poly_dir/acgtn.poly")) +
+            "\n",
+        run.out);
     const std::string scf = project.Read("chromat_dir/acgtn.scf");
     EXPECT_EQ(128u + 8 * 72, scf.size());
     EXPECT_EQ(ExpectedScf("ACGTN"), scf);
@@ -133,11 +142,14 @@ TEST_F(PelstromProgram, MixedCaseRecordGivesExactScfPhdAndPoly) {
     EXPECT_EQ(ReadFile(kData + "acgtn.poly"), project.Read("poly_dir/acgtn.poly"));
 }
 
-TEST_F(PelstromProgram, MixedCaseRecordGivesExactAbifAndNamesItWithoutExtension) {
+TEST_F(PelstromProgram, MixedCaseRecordGivesExactAbifAndNamesItWithoutExtension)
+{
     RunResult run = Run({kData + "acgtn.fasta", "-abi"});
     ASSERT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Progress(Dir("chromat_dir/acgtn"), Dir("phd_dir/acgtn.phd.1"), Dir("poly_dir/acgtn.poly")) + "\n",
-              run.out);
+    EXPECT_EQ(
+        Progress(Dir("chromat_dir/acgtn"), Dir("phd_dir/acgtn.phd.1"), Dir("poly_dir/acgtn.poly")) +
+            "\n",
+        run.out);
     const std::string abif = project.Read("chromat_dir/acgtn");
     EXPECT_EQ(296u + 8 * 72, abif.size());
     EXPECT_EQ(ExpectedAbif("ACGTN"), abif);
@@ -146,7 +158,8 @@ TEST_F(PelstromProgram, MixedCaseRecordGivesExactAbifAndNamesItWithoutExtension)
     EXPECT_EQ(ReadFile(kData + "acgtn.poly"), project.Read("poly_dir/acgtn.poly"));
 }
 
-TEST_F(PelstromProgram, NeighbouringPeaksOfOneChannelShareTheirOutermostSample) {
+TEST_F(PelstromProgram, NeighbouringPeaksOfOneChannelShareTheirOutermostSample)
+{
     ASSERT_EQ(0, RunOn(">aa\nAA\n").status);
     const std::string scf = project.Read("chromat_dir/aa.scf");
     EXPECT_EQ(ExpectedScf("AA"), scf);
@@ -157,14 +170,17 @@ TEST_F(PelstromProgram, NeighbouringPeaksOfOneChannelShareTheirOutermostSample) 
     EXPECT_EQ(ExpectedAbif("AA"), project.Read("chromat_dir/aa"));
 }
 
-TEST_F(PelstromProgram, HeaderFieldsFollowThePointCount) {
+TEST_F(PelstromProgram, HeaderFieldsFollowThePointCount)
+{
     // 100 bases: 1212 points.
-    ASSERT_EQ(0, RunOn(">long\n" + std::string(50, 'G') + "\n" + std::string(50, 't') + "\n").status);
+    ASSERT_EQ(
+        0, RunOn(">long\n" + std::string(50, 'G') + "\n" + std::string(50, 't') + "\n").status);
     const std::string scf = project.Read("chromat_dir/long.scf");
     EXPECT_EQ(128u + 8 * 1212, scf.size());
     EXPECT_EQ(FromHex("000004bc"), scf.substr(4, 4));
     EXPECT_EQ(ExpectedScf(std::string(50, 'G') + std::string(50, 'T')), scf);
-    EXPECT_NE(std::string::npos, project.Read("phd_dir/long.phd.1").find("\nTRACE_ARRAY_MAX_INDEX: 1211\n"));
+    EXPECT_NE(std::string::npos,
+        project.Read("phd_dir/long.phd.1").find("\nTRACE_ARRAY_MAX_INDEX: 1211\n"));
 
     ASSERT_EQ(0, RunOn(">long\n" + std::string(100, 'c') + "\n", {"-abi"}).status);
     const std::string abif = project.Read("chromat_dir/long");
@@ -175,7 +191,8 @@ TEST_F(PelstromProgram, HeaderFieldsFollowThePointCount) {
     EXPECT_EQ(ExpectedAbif(std::string(100, 'C')), abif);
 }
 
-TEST_F(PelstromProgram, RecordWithoutLettersGivesFlatTraceAndEmptyRows) {
+TEST_F(PelstromProgram, RecordWithoutLettersGivesFlatTraceAndEmptyRows)
+{
     RunResult run = RunOn(">empty\n12 *-.\n");
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ(ExpectedScf(""), project.Read("chromat_dir/empty.scf"));
@@ -186,7 +203,8 @@ TEST_F(PelstromProgram, RecordWithoutLettersGivesFlatTraceAndEmptyRows) {
     EXPECT_EQ("empty 1 1 1 1 1\n", project.Read("poly_dir/empty.poly"));
 }
 
-TEST_F(PelstromProgram, OtherLettersKeepTheirSlotAndRowsButGetNoPeak) {
+TEST_F(PelstromProgram, OtherLettersKeepTheirSlotAndRowsButGetNoPeak)
+{
     ASSERT_EQ(0, RunOn(">iupac\nRyA\n").status);
     EXPECT_EQ(ExpectedScf("RYA"), project.Read("chromat_dir/iupac.scf"));
     EXPECT_EQ("R 59 12\nY 59 24\nA 59 36\n", PhdRows(project.Read("phd_dir/iupac.phd.1")));
@@ -194,18 +212,19 @@ TEST_F(PelstromProgram, OtherLettersKeepTheirSlotAndRowsButGetNoPeak) {
               "R 12 300000 1 N  -1  -1 -1 0 0 0 0\n"
               "Y 24 300000 1 N  -1  -1 -1 0 0 0 0\n"
               "A 36 300000 1 N  -1  -1 -1 60000 0 0 0\n",
-              project.Read("poly_dir/iupac.poly"));
+        project.Read("poly_dir/iupac.poly"));
 }
 
 // --- FASTA reading -----------------------------------------------------------
 
-TEST_F(PelstromProgram, WritesEveryRecordInFileOrder) {
+TEST_F(PelstromProgram, WritesEveryRecordInFileOrder)
+{
     RunResult run = Run({kData + "three#unterminated.fasta"});
     ASSERT_EQ(0, run.status) << run.err;
     std::string expected;
     for (const char* name : {"seq1", "seq2", "seq3"})
         expected += Progress(Dir("chromat_dir/") + name + ".scf", Dir("phd_dir/") + name + ".phd.1",
-                             Dir("poly_dir/") + name + ".poly");
+            Dir("poly_dir/") + name + ".poly");
     EXPECT_EQ(expected + "\n", run.out);
     EXPECT_EQ("", run.err);
     // The text before the first header starts the first record; its lines
@@ -217,7 +236,8 @@ TEST_F(PelstromProgram, WritesEveryRecordInFileOrder) {
     EXPECT_EQ(0u, project.Read("poly_dir/seq1.poly").find("seq1 1 1 1 1 1\n"));
 }
 
-TEST_F(PelstromProgram, RecordNamesAreTheFirstWordAfterTheMarker) {
+TEST_F(PelstromProgram, RecordNamesAreTheFirstWordAfterTheMarker)
+{
     struct Case {
         const char* header;
         const char* name;
@@ -235,12 +255,13 @@ TEST_F(PelstromProgram, RecordNamesAreTheFirstWordAfterTheMarker) {
         EXPECT_EQ(0, run.status) << c.header << run.err;
         EXPECT_TRUE(fresh.Has(std::string("chromat_dir/") + c.name + ".scf")) << c.header;
         EXPECT_EQ(std::string("BEGIN_SEQUENCE ") + c.name + "\n",
-                  fresh.Read(std::string("phd_dir/") + c.name + ".phd.1").substr(0, 16 + strlen(c.name)))
+            fresh.Read(std::string("phd_dir/") + c.name + ".phd.1").substr(0, 16 + strlen(c.name)))
             << c.header;
     }
 }
 
-TEST_F(PelstromProgram, FileWithoutHeaderWritesNothing) {
+TEST_F(PelstromProgram, FileWithoutHeaderWritesNothing)
+{
     for (const char* text : {"", "ACGT\nACGT\n", "\n  \n"}) {
         TempProject fresh;
         fresh.Write("in.fa", text);
@@ -253,7 +274,8 @@ TEST_F(PelstromProgram, FileWithoutHeaderWritesNothing) {
     }
 }
 
-TEST_F(PelstromProgram, LastLineWithoutLineEndBelongsToItsRecord) {
+TEST_F(PelstromProgram, LastLineWithoutLineEndBelongsToItsRecord)
+{
     ASSERT_EQ(0, RunOn(">tail\nAC\nGT").status);
     EXPECT_EQ(ExpectedScf("ACGT"), project.Read("chromat_dir/tail.scf"));
     ASSERT_EQ(0, RunOn(">only").status);
@@ -262,15 +284,14 @@ TEST_F(PelstromProgram, LastLineWithoutLineEndBelongsToItsRecord) {
 
 // --- options -------------------------------------------------------------------
 
-TEST_F(PelstromProgram, QualityIsWrittenAsTyped) {
+TEST_F(PelstromProgram, QualityIsWrittenAsTyped)
+{
     struct Case {
         std::vector<std::string> options;
         const char* rows;
     } cases[] = {
-        {{}, "A 59 12\nC 59 24\n"},
-        {{"-q", "0"}, "A 0 12\nC 0 24\n"},
-        {{"-q", "12.5"}, "A 12.5 12\nC 12.5 24\n"},
-        {{"-q", "+7"}, "A +7 12\nC +7 24\n"},
+        {{}, "A 59 12\nC 59 24\n"}, {{"-q", "0"}, "A 0 12\nC 0 24\n"},
+        {{"-q", "12.5"}, "A 12.5 12\nC 12.5 24\n"}, {{"-q", "+7"}, "A +7 12\nC +7 24\n"},
         {{"-q", "10", "-q", "20"}, "A 20 12\nC 20 24\n"},
         {{"-q 30"}, "A 30 12\nC 30 24\n"},  // an argument with a blank is two words
     };
@@ -281,7 +302,8 @@ TEST_F(PelstromProgram, QualityIsWrittenAsTyped) {
     }
 }
 
-TEST_F(PelstromProgram, ArgumentErrorsAreReportedAndWriteNothing) {
+TEST_F(PelstromProgram, ArgumentErrorsAreReportedAndWriteNothing)
+{
     struct Case {
         std::vector<std::string> args;
         const char* err;
@@ -309,7 +331,8 @@ TEST_F(PelstromProgram, ArgumentErrorsAreReportedAndWriteNothing) {
     }
 }
 
-TEST_F(PelstromProgram, UsageAndVersion) {
+TEST_F(PelstromProgram, UsageAndVersion)
+{
     RunResult none = Run({});
     EXPECT_EQ(1, none.status);
     EXPECT_EQ(std::string(kUsage) + "\n", none.err);
@@ -332,20 +355,24 @@ TEST_F(PelstromProgram, UsageAndVersion) {
 
 // --- reference mode ------------------------------------------------------------
 
-TEST_F(PelstromProgram, ReferenceModeWritesTheFirstRecordWithTheSuffixAndNoPoly) {
+TEST_F(PelstromProgram, ReferenceModeWritesTheFirstRecordWithTheSuffixAndNoPoly)
+{
     const std::string fasta = ">seq1\nACGT\n>seq2\nGG\n>seq3\nTT\n";
     RunResult run = RunOn(fasta, {"-r"});
     ASSERT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Progress(Dir("chromat_dir/seq1.REF.scf"), Dir("phd_dir/seq1.REF.phd.1")) + "\n", run.out);
+    EXPECT_EQ(
+        Progress(Dir("chromat_dir/seq1.REF.scf"), Dir("phd_dir/seq1.REF.phd.1")) + "\n", run.out);
     EXPECT_EQ(ExpectedScf("ACGT"), project.Read("chromat_dir/seq1.REF.scf"));
     const std::string phd = project.Read("phd_dir/seq1.REF.phd.1");
-    EXPECT_EQ(0u, phd.find("BEGIN_SEQUENCE seq1.REF\n\nBEGIN_COMMENT\nCHROMAT_FILE: seq1.REF.scf\n"));
+    EXPECT_EQ(
+        0u, phd.find("BEGIN_SEQUENCE seq1.REF\n\nBEGIN_COMMENT\nCHROMAT_FILE: seq1.REF.scf\n"));
     EXPECT_TRUE(std::filesystem::is_empty(Dir("poly_dir")));
     EXPECT_FALSE(project.Has("chromat_dir/seq2.REF.scf"));
     EXPECT_FALSE(project.Has("chromat_dir/seq2.scf"));
 }
 
-TEST_F(PelstromProgram, ReferenceSuffixAndSwitches) {
+TEST_F(PelstromProgram, ReferenceSuffixAndSwitches)
+{
     struct Case {
         std::vector<std::string> options;
         const char* chromat;
@@ -368,26 +395,30 @@ TEST_F(PelstromProgram, ReferenceSuffixAndSwitches) {
         EXPECT_TRUE(fresh.Has(c.chromat)) << c.chromat;
         EXPECT_TRUE(fresh.Has(c.phd)) << c.phd;
         EXPECT_TRUE(std::filesystem::is_empty(fresh.Path("poly_dir"))) << c.chromat;
-        EXPECT_EQ(2u, std::distance(std::filesystem::directory_iterator(fresh.Path("chromat_dir")),
-                                    std::filesystem::directory_iterator()) +
-                          std::distance(std::filesystem::directory_iterator(fresh.Path("phd_dir")),
-                                        std::filesystem::directory_iterator()));
+        EXPECT_EQ(2u,
+            std::distance(std::filesystem::directory_iterator(fresh.Path("chromat_dir")),
+                std::filesystem::directory_iterator()) +
+                std::distance(std::filesystem::directory_iterator(fresh.Path("phd_dir")),
+                    std::filesystem::directory_iterator()));
     }
 }
 
 // --- project directories -------------------------------------------------------
 
-TEST_F(PelstromProgram, RunInsideEditDirWritesIntoTheProject) {
+TEST_F(PelstromProgram, RunInsideEditDirWritesIntoTheProject)
+{
     project.MakeDirectory("edit_dir");
     project.Write("edit_dir/in.fa", ">s\nA\n");
     RunResult run = Run({"in.fa"}, "edit_dir");
     ASSERT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Progress(Dir("chromat_dir/s.scf"), Dir("phd_dir/s.phd.1"), Dir("poly_dir/s.poly")) + "\n",
-              run.out);
+    EXPECT_EQ(
+        Progress(Dir("chromat_dir/s.scf"), Dir("phd_dir/s.phd.1"), Dir("poly_dir/s.poly")) + "\n",
+        run.out);
     EXPECT_EQ(ExpectedScf("A"), project.Read("chromat_dir/s.scf"));
 }
 
-TEST_F(PelstromProgram, MissingOrUnusableDirectoriesFallBackToTheProject) {
+TEST_F(PelstromProgram, MissingOrUnusableDirectoriesFallBackToTheProject)
+{
     TempProject partial({"phd_dir"});
     partial.MakeDirectory("edit_dir");
     partial.MakeDirectory("chromat_dir");
@@ -395,13 +426,16 @@ TEST_F(PelstromProgram, MissingOrUnusableDirectoriesFallBackToTheProject) {
     partial.Write("edit_dir/in.fa", ">s\nA\n");
     RunResult run = partial.Run(kBin, {"in.fa"}, "edit_dir");
     ASSERT_EQ(0, run.status) << run.err;
-    EXPECT_EQ(Progress(partial.Path("s.scf"), partial.Path("phd_dir/s.phd.1"), partial.Path("s.poly")) + "\n",
-              run.out);
+    EXPECT_EQ(
+        Progress(partial.Path("s.scf"), partial.Path("phd_dir/s.phd.1"), partial.Path("s.poly")) +
+            "\n",
+        run.out);
     EXPECT_EQ(ExpectedScf("A"), partial.Read("s.scf"));
     EXPECT_EQ("s 1 1 1 1 1\nA 12 300000 1 N  -1  -1 -1 60000 0 0 0\n", partial.Read("s.poly"));
 }
 
-TEST_F(PelstromProgram, PolyDirectoryThatCannotBeWrittenStaysInUse) {
+TEST_F(PelstromProgram, PolyDirectoryThatCannotBeWrittenStaysInUse)
+{
     // The owner's write bit only matters to the other two directories.
     chmod(Dir("poly_dir").c_str(), 0500);
     RunResult run = RunOn(">s\nA\n");
@@ -411,7 +445,8 @@ TEST_F(PelstromProgram, PolyDirectoryThatCannotBeWrittenStaysInUse) {
 
 // --- decisions: failures are reported and end with status 1 -------------------
 
-TEST_F(PelstromProgram, FileThatCannotBeOpenedIsReportedAndTheOthersStillWritten) {
+TEST_F(PelstromProgram, FileThatCannotBeOpenedIsReportedAndTheOthersStillWritten)
+{
     project.MakeDirectory("phd_dir/s.phd.1");  // a directory where the file should go
     RunResult run = RunOn(">s\nAC\n>t\nGT\n");
     EXPECT_EQ(1, run.status);
@@ -423,8 +458,10 @@ TEST_F(PelstromProgram, FileThatCannotBeOpenedIsReportedAndTheOthersStillWritten
     EXPECT_EQ(std::string::npos, run.out.find("ERROR"));
 }
 
-TEST_F(PelstromProgram, FileThatCannotBeWrittenIsReported) {
-    if (!Duskmar::Testing::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+TEST_F(PelstromProgram, FileThatCannotBeWrittenIsReported)
+{
+    if (!Duskmar::Testing::Exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this machine";
     ASSERT_EQ(0, symlink("/dev/full", Dir("chromat_dir/s.scf").c_str()));
     RunResult run = RunOn(">s\nAC\n");
     EXPECT_EQ(1, run.status);
@@ -433,17 +470,19 @@ TEST_F(PelstromProgram, FileThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(project.Has("poly_dir/s.poly"));
 }
 
-TEST_F(PelstromProgram, NamesThatWouldLeaveTheDirectoriesAreRefused) {
+TEST_F(PelstromProgram, NamesThatWouldLeaveTheDirectoriesAreRefused)
+{
     RunResult run = RunOn(">../escape\nAC\n>.\nAC\n>..\nAC\n>a/b\nAC\n>fine\nAC\n");
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("\nERROR: invalid sequence name ../escape\n"
               "\nERROR: invalid sequence name .\n"
               "\nERROR: invalid sequence name ..\n"
               "\nERROR: invalid sequence name a/b\n",
-              run.err);
-    EXPECT_EQ(Progress(Dir("chromat_dir/fine.scf"), Dir("phd_dir/fine.phd.1"), Dir("poly_dir/fine.poly")) +
-                  "\n",
-              run.out);
+        run.err);
+    EXPECT_EQ(Progress(Dir("chromat_dir/fine.scf"), Dir("phd_dir/fine.phd.1"),
+                  Dir("poly_dir/fine.poly")) +
+            "\n",
+        run.out);
     EXPECT_FALSE(project.Has("escape.scf"));
     EXPECT_FALSE(project.Has("escape.phd.1"));
     EXPECT_FALSE(project.Has("chromat_dir/..scf"));
@@ -456,7 +495,8 @@ TEST_F(PelstromProgram, NamesThatWouldLeaveTheDirectoriesAreRefused) {
     EXPECT_EQ("\n", suffixed.out);
 }
 
-TEST_F(PelstromProgram, RecordTooLongForTheAbifOffsetsIsRefused) {
+TEST_F(PelstromProgram, RecordTooLongForTheAbifOffsetsIsRefused)
+{
     // 59652319 bases: the last DATA offset, 296 + 6 x (12 n + 12), would
     // pass the 32-bit field.
     const size_t bases = 59652319;
@@ -473,23 +513,27 @@ TEST_F(PelstromProgram, RecordTooLongForTheAbifOffsetsIsRefused) {
 
 // --- an independent reader -----------------------------------------------------
 
-bool HavePeer(const char* program) {
+bool HavePeer(const char* program)
+{
     return !Duskmar::Testing::FindOnPath(program).empty();
 }
 
 // The four channels of scf_dump's [A_Trace] ... [T_Trace] sections, one
 // "value<TAB># index" line per sample.
-pelstrom_test::Channels DumpedChannels(const std::string& dump) {
+pelstrom_test::Channels DumpedChannels(const std::string& dump)
+{
     pelstrom_test::Channels channels(4);
     const std::string sections[4] = {"[A_Trace]", "[C_Trace]", "[G_Trace]", "[T_Trace]"};
     for (int c = 0; c < 4; ++c) {
         size_t at = dump.find(sections[c] + "\n");
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos)
+            continue;
         at += sections[c].size() + 1;
         while (at < dump.size() && dump[at] != '[' && dump[at] != '\n') {
             channels[c].push_back(static_cast<unsigned>(std::stoul(dump.substr(at))));
             at = dump.find('\n', at);
-            if (at == std::string::npos) break;
+            if (at == std::string::npos)
+                break;
             ++at;
         }
     }
@@ -498,13 +542,16 @@ pelstrom_test::Channels DumpedChannels(const std::string& dump) {
 
 class IndependentReader : public PelstromProgram {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!HavePeer("scf_dump") || !HavePeer("convert_trace"))
-            GTEST_SKIP() << "scf_dump and convert_trace (Debian's staden-io-lib-utils) are not installed";
+            GTEST_SKIP()
+                << "scf_dump and convert_trace (Debian's staden-io-lib-utils) are not installed";
     }
 };
 
-TEST_F(IndependentReader, ReadsTheScfSamples) {
+TEST_F(IndependentReader, ReadsTheScfSamples)
+{
     ASSERT_EQ(0, RunOn(">s\nACGTNA\n").status);
     RunResult dump = project.Run("scf_dump", {Dir("chromat_dir/s.scf")});
     ASSERT_EQ(0, dump.status) << dump.err;
@@ -513,7 +560,8 @@ TEST_F(IndependentReader, ReadsTheScfSamples) {
     EXPECT_EQ(pelstrom_test::PaintedChannels("ACGTNA", 0), DumpedChannels(dump.out));
 }
 
-TEST_F(IndependentReader, ReadsTheAbifSamples) {
+TEST_F(IndependentReader, ReadsTheAbifSamples)
+{
     ASSERT_EQ(0, RunOn(">s\nACGTNA\n", {"-abi"}).status);
     RunResult converted = project.Run(
         "sh", {"-c", "convert_trace -in_format abi -out_format scf <chromat_dir/s >converted.scf"});

@@ -28,7 +28,8 @@ namespace {
 class WriterTest : public ::testing::Test {
 protected:
     // Writes one record and returns the result with the captured streams.
-    bool Write(SyntheticTraceWriter& writer, const char* name, const char* sequence) {
+    bool Write(SyntheticTraceWriter& writer, const char* name, const char* sequence)
+    {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const bool result = writer.WriteSequence(String(name), String(sequence));
@@ -43,44 +44,52 @@ protected:
     std::string err;
 };
 
-TEST_F(WriterTest, WritesTheThreeFilesOfARecord) {
+TEST_F(WriterTest, WritesTheThreeFilesOfARecord)
+{
     SyntheticTraceWriter writer(String("40"), String(".REF"), false, false);
     EXPECT_TRUE(Write(writer, "r1", "gat"));
     EXPECT_EQ("\nWriting chromat file " + project.Path("chromat_dir/r1.scf") + "\nWriting " +
-                  project.Path("phd_dir/r1.phd.1") + "\nWriting " + project.Path("poly_dir/r1.poly") + "\n",
-              out);
+            project.Path("phd_dir/r1.phd.1") + "\nWriting " + project.Path("poly_dir/r1.poly") +
+            "\n",
+        out);
     EXPECT_EQ("", err);
     EXPECT_EQ(ExpectedScf("GAT"), project.Read("chromat_dir/r1.scf"));
     const std::string phd = project.Read("phd_dir/r1.phd.1");
-    EXPECT_NE(std::string::npos, phd.find("\nBEGIN_DNA\nG 40 12\nA 40 24\nT 40 36\nEND_DNA\nEND_SEQUENCE"));
+    EXPECT_NE(std::string::npos,
+        phd.find("\nBEGIN_DNA\nG 40 12\nA 40 24\nT 40 36\nEND_DNA\nEND_SEQUENCE"));
     EXPECT_EQ('E', phd.back());
     EXPECT_EQ("r1 1 1 1 1 1\n"
               "G 12 300000 1 N  -1  -1 -1 0 0 60000 0\n"
               "A 24 300000 1 N  -1  -1 -1 60000 0 0 0\n"
               "T 36 300000 1 N  -1  -1 -1 0 0 0 60000\n",
-              project.Read("poly_dir/r1.poly"));
+        project.Read("poly_dir/r1.poly"));
 }
 
-TEST_F(WriterTest, EachRecordIsLaidOutAnew) {
+TEST_F(WriterTest, EachRecordIsLaidOutAnew)
+{
     SyntheticTraceWriter writer(String("59"), String(".REF"), false, true);
     EXPECT_TRUE(Write(writer, "same", "ACGTACGTACGT"));
     EXPECT_TRUE(Write(writer, "same", "c"));
     EXPECT_EQ(ExpectedAbif("C"), project.Read("chromat_dir/same"));
-    EXPECT_EQ("same 1 1 1 1 1\nC 12 300000 1 N  -1  -1 -1 0 60000 0 0\n", project.Read("poly_dir/same.poly"));
+    EXPECT_EQ("same 1 1 1 1 1\nC 12 300000 1 N  -1  -1 -1 0 60000 0 0\n",
+        project.Read("poly_dir/same.poly"));
 }
 
-TEST_F(WriterTest, ReferenceModeAppendsTheSuffixAndWritesNoPoly) {
+TEST_F(WriterTest, ReferenceModeAppendsTheSuffixAndWritesNoPoly)
+{
     SyntheticTraceWriter writer(String("59"), String("_ref"), true, false);
     EXPECT_TRUE(Write(writer, "seq1", "A"));
     EXPECT_EQ("\nWriting chromat file " + project.Path("chromat_dir/seq1_ref.scf") + "\nWriting " +
-                  project.Path("phd_dir/seq1_ref.phd.1") + "\n",
-              out);
-    EXPECT_EQ(0u, project.Read("phd_dir/seq1_ref.phd.1")
-                      .find("BEGIN_SEQUENCE seq1_ref\n\nBEGIN_COMMENT\nCHROMAT_FILE: seq1_ref.scf\n"));
+            project.Path("phd_dir/seq1_ref.phd.1") + "\n",
+        out);
+    EXPECT_EQ(0u,
+        project.Read("phd_dir/seq1_ref.phd.1")
+            .find("BEGIN_SEQUENCE seq1_ref\n\nBEGIN_COMMENT\nCHROMAT_FILE: seq1_ref.scf\n"));
     EXPECT_TRUE(std::filesystem::is_empty(project.Path("poly_dir")));
 }
 
-TEST_F(WriterTest, RefusesNamesThatLeaveTheDirectories) {
+TEST_F(WriterTest, RefusesNamesThatLeaveTheDirectories)
+{
     SyntheticTraceWriter writer(String("59"), String(".REF"), false, false);
     for (const char* name : {"..", ".", "x/y", "/abs"}) {
         EXPECT_FALSE(Write(writer, name, "ACGT")) << name;
@@ -92,7 +101,8 @@ TEST_F(WriterTest, RefusesNamesThatLeaveTheDirectories) {
     EXPECT_TRUE(std::filesystem::is_empty(project.Path("poly_dir")));
 }
 
-TEST_F(WriterTest, ReportsAFileThatCannotBeOpenedAndWritesTheOthers) {
+TEST_F(WriterTest, ReportsAFileThatCannotBeOpenedAndWritesTheOthers)
+{
     project.MakeDirectory("chromat_dir/s.scf");
     SyntheticTraceWriter writer(String("59"), String(".REF"), false, false);
     EXPECT_FALSE(Write(writer, "s", "AC"));
@@ -102,7 +112,8 @@ TEST_F(WriterTest, ReportsAFileThatCannotBeOpenedAndWritesTheOthers) {
     EXPECT_TRUE(Write(writer, "t", "AC"));
 }
 
-TEST_F(WriterTest, DirectoriesAreFixedAtConstruction) {
+TEST_F(WriterTest, DirectoriesAreFixedAtConstruction)
+{
     SyntheticTraceWriter writer(String("59"), String(".REF"), false, false);
     std::filesystem::remove(project.Path("poly_dir"));
     // The POLY directory was usable when the writer was made: it is still
@@ -116,7 +127,8 @@ TEST_F(WriterTest, DirectoriesAreFixedAtConstruction) {
 
 // The traces as the trace converter's reader sees them: the same channels,
 // and no base calls of their own.
-pelstrom_test::Channels ReadBack(const std::string& directory, const char* name) {
+pelstrom_test::Channels ReadBack(const std::string& directory, const char* name)
+{
     Vornel::TraceFile trace;
     trace.SetDirectory(String(directory.c_str()));
     String traceName(name);
@@ -136,7 +148,8 @@ pelstrom_test::Channels ReadBack(const std::string& directory, const char* name)
     return channels;
 }
 
-TEST_F(WriterTest, TheTraceReaderReadsTheSameChannelsBack) {
+TEST_F(WriterTest, TheTraceReaderReadsTheSameChannelsBack)
+{
     SyntheticTraceWriter scf(String("59"), String(".REF"), false, false);
     EXPECT_TRUE(Write(scf, "s", "GATTACAnc"));
     EXPECT_EQ(PaintedChannels("GATTACANC", 0), ReadBack(project.Path("chromat_dir"), "s.scf"));

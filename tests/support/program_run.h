@@ -35,13 +35,13 @@ struct RunResult {
 
 struct RunSettings {
     RunSettings(std::string workDir = "", std::string input = "",
-                std::map<std::string, std::string> env = {})
+        std::map<std::string, std::string> env = {})
         : workDir(std::move(workDir)), input(std::move(input)), env(std::move(env))
     {
     }
 
     std::string workDir;  // the test's own working directory when empty
-    std::string input;    // standard input; /dev/null when empty
+    std::string input;  // standard input; /dev/null when empty
     // Variables to set over the inherited environment; an empty value
     // unsets one.
     std::map<std::string, std::string> env;
@@ -55,8 +55,8 @@ inline std::string CurrentDirectory()
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-inline std::vector<std::string> Environment(const std::string& workDir,
-                                            const std::map<std::string, std::string>& changes)
+inline std::vector<std::string> Environment(
+    const std::string& workDir, const std::map<std::string, std::string>& changes)
 {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -99,7 +99,8 @@ inline std::string FindOnPath(const std::string& program)
     for (std::string dir; std::getline(dirs, dir, ':');) {
         const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
         struct stat status;
-        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return "";
@@ -107,7 +108,7 @@ inline std::string FindOnPath(const std::string& program)
 
 // program is a path, or a name looked up on PATH.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const RunSettings& settings = {})
+    const RunSettings& settings = {})
 {
     std::string workDir = settings.workDir.empty() ? Detail::CurrentDirectory() : settings.workDir;
     if (workDir.size() > 1 && workDir.back() == '/')
@@ -119,7 +120,8 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     std::vector<char*> envp = Detail::Pointers(envText);
 
     const TempDir io("duskmar-run");
-    const std::string inPath = settings.input.empty() ? "/dev/null" : io.Write("stdin", settings.input);
+    const std::string inPath =
+        settings.input.empty() ? "/dev/null" : io.Write("stdin", settings.input);
     const std::string outPath = io.Write("stdout", "");
     const std::string errPath = io.Write("stderr", "");
     std::fflush(nullptr);
@@ -128,8 +130,8 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         const int in = open(inPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
         const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(workDir.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0)
             _exit(127);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -128,7 +128,10 @@ public:
     }
     std::string Read(const std::string& relative) const { return ReadFile(Path(relative)); }
     bool Has(const std::string& relative) const { return Exists(Path(relative)); }
-    std::vector<std::string> List(const std::string& relative = "") const { return ListDir(Path(relative)); }
+    std::vector<std::string> List(const std::string& relative = "") const
+    {
+        return ListDir(Path(relative));
+    }
 
     std::string path;  // no "/" at the end
 };

@@ -23,9 +23,9 @@ namespace Testing {
 
 class TempProject {
 public:
-    explicit TempProject(std::initializer_list<const char*> subdirectories = {"chromat_dir", "phd_dir",
-                                                                               "poly_dir"},
-                         const std::string& prefix = "duskmar-project")
+    explicit TempProject(
+        std::initializer_list<const char*> subdirectories = {"chromat_dir", "phd_dir", "poly_dir"},
+        const std::string& prefix = "duskmar-project")
         : root(prefix), dir(root.MakeDir("project")), home(root.MakeDir("home"))
     {
         for (const char* name : subdirectories)
@@ -39,22 +39,28 @@ public:
     void CopyTree(const std::string& from) const
     {
         std::filesystem::copy(from, dir,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_options::recursive |
+                std::filesystem::copy_options::overwrite_existing);
     }
 
     // A file inside the project, by its path relative to the project.
     std::string Path(const std::string& relative) const { return dir + relative; }
     std::string Read(const std::string& relative) const { return ReadFile(Path(relative)); }
-    void Write(const std::string& relative, const std::string& bytes) const { WriteFile(Path(relative), bytes); }
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        WriteFile(Path(relative), bytes);
+    }
     bool Has(const std::string& relative) const { return Exists(Path(relative)); }
-    std::vector<std::string> List(const std::string& relative) const { return ListDir(Path(relative)); }
+    std::vector<std::string> List(const std::string& relative) const
+    {
+        return ListDir(Path(relative));
+    }
 
     // Runs program in workDir: the project itself when empty, else a path
     // relative to the project or an absolute one. env: variables to set
     // over HOME and the inherited environment; an empty value unsets one.
     RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workDir = "", const std::map<std::string, std::string>& env = {}) const
+        const std::string& workDir = "", const std::map<std::string, std::string>& env = {}) const
     {
         RunSettings settings;
         settings.workDir = workDir.empty() ? dir : workDir[0] == '/' ? workDir : dir + workDir;
@@ -64,7 +70,7 @@ public:
     }
 
     TempDir root;
-    std::string dir;   // the project, ending in "/"
+    std::string dir;  // the project, ending in "/"
     std::string home;  // an empty HOME, ending in "/"
 };
 

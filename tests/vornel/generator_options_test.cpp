@@ -58,7 +58,8 @@ TEST(GeneratorOptions, AppendSlash)
 TEST(GeneratorOptions, FlagsLongAndShort)
 {
     GeneratorOptions o;
-    o.ParseFlags({"-dir", "proj", "-list", "-", "-overwrite", "-nostrip", "-help", "--version"}, "X");
+    o.ParseFlags(
+        {"-dir", "proj", "-list", "-", "-overwrite", "-nostrip", "-help", "--version"}, "X");
     EXPECT_EQ(o.projectDir, "proj/");
     EXPECT_EQ(o.listFile, "-");
     EXPECT_TRUE(o.overwrite);
@@ -113,7 +114,8 @@ TEST(GeneratorOptions, RcFileInCurrentDirectoryHidesTheOthers)
         o.ReadRcFile();
         EXPECT_EQ(o.phdDir, "from_home/");
     }
-    WriteFile(cwd / ".vornelrc", "flag -o -d p\nchromatdir c\nphddir /abs\npolydir q/ more\nflag -s\n");
+    WriteFile(
+        cwd / ".vornelrc", "flag -o -d p\nchromatdir c\nphddir /abs\npolydir q/ more\nflag -s\n");
     GeneratorOptions o;
     o.ReadRcFile();
     EXPECT_EQ(o.chromatDir, "c/");

@@ -70,7 +70,7 @@ protected:
     }
 
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
-                  std::map<std::string, std::string> env = {}, const std::string& cwd = "")
+        std::map<std::string, std::string> env = {}, const std::string& cwd = "")
     {
         if (!env.count("HOME"))
             env["HOME"] = dir / "home";
@@ -84,10 +84,19 @@ protected:
         WriteFile(dir / ("chromat_dir/" + name), text);
     }
 
-    void Put(const std::string& name, const Bytes& bytes) { WriteBytes(dir / ("chromat_dir/" + name), bytes); }
+    void Put(const std::string& name, const Bytes& bytes)
+    {
+        WriteBytes(dir / ("chromat_dir/" + name), bytes);
+    }
 
-    std::string Phd(const std::string& name) { return ReadFile(dir / ("phd_dir/" + name + ".phd.1")); }
-    std::string Poly(const std::string& name) { return ReadFile(dir / ("poly_dir/" + name + ".poly")); }
+    std::string Phd(const std::string& name)
+    {
+        return ReadFile(dir / ("phd_dir/" + name + ".phd.1"));
+    }
+    std::string Poly(const std::string& name)
+    {
+        return ReadFile(dir / ("poly_dir/" + name + ".poly"));
+    }
     std::vector<std::string> Files(const std::string& sub) { return ListDir(dir / sub); }
     std::string Chromat(const std::string& name) { return dir / ("chromat_dir/" + name); }
 
@@ -112,7 +121,8 @@ TEST_F(VornelRun, HandMadeScfGivesTheWorkedOutPhdAndPolyFiles)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kBanner + Progress(1));
     std::string phd = Phd("small");
-    EXPECT_TRUE(std::regex_search(phd, std::regex("\nTIME: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
+    EXPECT_TRUE(std::regex_search(phd,
+        std::regex("\nTIME: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
         << phd;
     EXPECT_EQ(WithoutTime(phd), ReadFile(kData + "small.phd.1"));
     EXPECT_EQ(Poly("small"), ReadFile(kData + "small.poly"));
@@ -131,20 +141,24 @@ TEST_F(VornelRun, ScfVersionsAndGzipGiveTheSameFilesAndLeaveNoTemporaryFile)
         EXPECT_EQ(r.err, kBanner + Progress(1)) << fixture;
         EXPECT_EQ(WithoutTime(Phd("small")), ReadFile(kData + "small.phd.1")) << fixture;
         EXPECT_EQ(Poly("small"), ReadFile(kData + "small.poly")) << fixture;
-        EXPECT_EQ(Files(""), (std::vector<std::string>{"chromat_dir", "home", "phd_dir", "poly_dir"})) << fixture;
+        EXPECT_EQ(
+            Files(""), (std::vector<std::string>{"chromat_dir", "home", "phd_dir", "poly_dir"}))
+            << fixture;
     }
 }
 
 TEST_F(VornelRun, RealAbifTracesAndTheirScfConversionsAgree)
 {
-    for (const char* f : {"3100.ab1.gz", "3100.v2.scf", "3100.v3.scf.gz", "3730.ab1.gz", "3730.v3.scf"})
+    for (const char* f :
+        {"3100.ab1.gz", "3100.v2.scf", "3100.v3.scf.gz", "3730.ab1.gz", "3730.v3.scf"})
         Copy(f, f);
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kBanner + Progress(5));
-    EXPECT_EQ(Files("phd_dir"), (std::vector<std::string>{"3100.phd.1", "3100.v2.phd.1", "3100.v3.phd.1",
-                                                           "3730.phd.1", "3730.v3.phd.1"}));
+    EXPECT_EQ(Files("phd_dir"),
+        (std::vector<std::string>{
+            "3100.phd.1", "3100.v2.phd.1", "3100.v3.phd.1", "3730.phd.1", "3730.v3.phd.1"}));
     std::string rows3100 = PhdRows(Phd("3100"));
     EXPECT_EQ(std::count(rows3100.begin(), rows3100.end(), '\n'), 795);
     EXPECT_EQ(rows3100.substr(0, 30), "C 5 3\nA 3 17\nA 4 26\nG 4 44\nA 4");
@@ -164,9 +178,11 @@ TEST_F(VornelRun, RealAbifTracesAndTheirScfConversionsAgree)
 // same calls, qualities and peak positions in the same files.
 TEST_F(VornelRun, CallsQualitiesAndPeaksMatchAnIndependentReader)
 {
-    if (Duskmar::Testing::FindOnPath("convert_trace").empty() || Duskmar::Testing::FindOnPath("scf_dump").empty())
-        GTEST_SKIP() << "convert_trace and scf_dump (Debian package staden-io-lib-utils) are not installed: "
-                        "the check against an independent reader is skipped";
+    if (Duskmar::Testing::FindOnPath("convert_trace").empty() ||
+        Duskmar::Testing::FindOnPath("scf_dump").empty())
+        GTEST_SKIP()
+            << "convert_trace and scf_dump (Debian package staden-io-lib-utils) are not installed: "
+               "the check against an independent reader is skipped";
     for (const char* f : {"3100.ab1.gz", "3730.ab1.gz", "3730.v3.scf"})
         Copy(f, f);
     ASSERT_EQ(Run({}).status, 0);
@@ -174,11 +190,13 @@ TEST_F(VornelRun, CallsQualitiesAndPeaksMatchAnIndependentReader)
         const char* trace;
         const char* output;
         bool compressed;
-    } pairs[] = {{"3100.ab1.gz", "3100", true}, {"3730.ab1.gz", "3730", true}, {"3730.v3.scf", "3730.v3", false}};
+    } pairs[] = {{"3100.ab1.gz", "3100", true}, {"3730.ab1.gz", "3730", true},
+        {"3730.v3.scf", "3730.v3", false}};
     for (const Pair& p : pairs) {
         std::string scf = dir / "peer.scf";
-        std::string command = p.compressed ? "gzip -dc '" + Chromat(p.trace) + "' | convert_trace -out_format scf > '" + scf + "'"
-                                           : "cp '" + Chromat(p.trace) + "' '" + scf + "'";
+        std::string command = p.compressed
+            ? "gzip -dc '" + Chromat(p.trace) + "' | convert_trace -out_format scf > '" + scf + "'"
+            : "cp '" + Chromat(p.trace) + "' '" + scf + "'";
         command += " && scf_dump '" + scf + "' > '" + (dir / "peer.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::istringstream dump(ReadFile(dir / "peer.txt"));
@@ -232,26 +250,34 @@ TEST_F(VornelRun, OutputNamesLoseGzAndKnownExtensionsUnlessNostrip)
         const char* stripped;
         const char* kept;
     } cases[] = {
-        {"r1.ab1", "r1", "r1.ab1"},          {"r2.abi", "r2", "r2.abi"}, {"r3.scf.gz", "r3", "r3.scf"},
-        {"r4.SCF", "r4.SCF", "r4.SCF"},      {"r5.ab", "r5", "r5.ab"},   {"r6.x1", "r6.x1", "r6.x1"},
-        {"r7.", "r7", "r7."},                {"r8", "r8", "r8"},
+        {"r1.ab1", "r1", "r1.ab1"},
+        {"r2.abi", "r2", "r2.abi"},
+        {"r3.scf.gz", "r3", "r3.scf"},
+        {"r4.SCF", "r4.SCF", "r4.SCF"},
+        {"r5.ab", "r5", "r5.ab"},
+        {"r6.x1", "r6.x1", "r6.x1"},
+        {"r7.", "r7", "r7."},
+        {"r8", "r8", "r8"},
     };
     Bytes scf = BuildScf(Sixty(), 2, 2, "");
     for (const Case& c : cases)
         Put(c.trace, scf);
-    ASSERT_EQ(std::system(("gzip -n -f '" + Chromat("r3.scf.gz") + "' && mv '" + Chromat("r3.scf.gz.gz") + "' '" +
-                           Chromat("r3.scf.gz") + "'").c_str()),
-              0);
+    ASSERT_EQ(std::system(("gzip -n -f '" + Chromat("r3.scf.gz") + "' && mv '" +
+                  Chromat("r3.scf.gz.gz") + "' '" + Chromat("r3.scf.gz") + "'")
+                              .c_str()),
+        0);
     for (bool strip : {true, false}) {
         for (const char* d : {"phd_dir", "poly_dir"})
             for (const std::string& f : Files(d))
                 unlink((dir / (std::string(d) + "/" + f)).c_str());
-        RunResult r = Run(strip ? std::vector<std::string>{} : std::vector<std::string>{"-nostrip"});
+        RunResult r =
+            Run(strip ? std::vector<std::string>{} : std::vector<std::string>{"-nostrip"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, kBanner + Progress(8));
         for (const Case& c : cases) {
             std::string name = strip ? c.stripped : c.kept;
-            EXPECT_EQ(Phd(name).substr(0, 15 + name.size() + 1), "BEGIN_SEQUENCE " + name + "\n") << c.trace;
+            EXPECT_EQ(Phd(name).substr(0, 15 + name.size() + 1), "BEGIN_SEQUENCE " + name + "\n")
+                << c.trace;
             EXPECT_EQ(Poly(name).substr(0, name.size() + 11), name + " 1 1 1 1 1\n") << c.trace;
         }
         EXPECT_EQ(Files("phd_dir").size(), 8u);
@@ -275,12 +301,14 @@ TEST_F(VornelRun, ListFileAndStandardInputNameTheTraces)
         RunResult r = Run({flag, dir / "list"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, kBanner + Progress(2));
-        EXPECT_EQ(Files("phd_dir"), (std::vector<std::string>{"other.phd.1", "small.phd.1"})) << flag;
+        EXPECT_EQ(Files("phd_dir"), (std::vector<std::string>{"other.phd.1", "small.phd.1"}))
+            << flag;
     }
     RunResult r = Run({"-list", "-", "-overwrite"}, "third.scf\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + Progress(1));
-    EXPECT_EQ(Files("poly_dir"), (std::vector<std::string>{"other.poly", "small.poly", "third.poly"}));
+    EXPECT_EQ(
+        Files("poly_dir"), (std::vector<std::string>{"other.poly", "small.poly", "third.poly"}));
 }
 
 TEST_F(VornelRun, ListedPathsWriteOnlyIntoThePhdAndPolyDirectories)
@@ -290,10 +318,12 @@ TEST_F(VornelRun, ListedPathsWriteOnlyIntoThePhdAndPolyDirectories)
     WriteFile(dir / "list", "sub/deep.scf\nsub/\n.\n..\nsub/..\n");
     RunResult r = Run({"-list", "list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, kBanner + "  20% done\n  40% done\nERROR: invalid trace file name sub/ - skipping.\n"
-                               "  60% done\nERROR: invalid trace file name . - skipping.\n"
-                               "  80% done\nERROR: invalid trace file name .. - skipping.\n"
-                               " 100% done\nERROR: invalid trace file name sub/.. - skipping.\n");
+    EXPECT_EQ(r.err,
+        kBanner +
+            "  20% done\n  40% done\nERROR: invalid trace file name sub/ - skipping.\n"
+            "  60% done\nERROR: invalid trace file name . - skipping.\n"
+            "  80% done\nERROR: invalid trace file name .. - skipping.\n"
+            " 100% done\nERROR: invalid trace file name sub/.. - skipping.\n");
     EXPECT_EQ(Files("phd_dir"), std::vector<std::string>{"deep.phd.1"});
     EXPECT_EQ(Files("poly_dir"), std::vector<std::string>{"deep.poly"});
     EXPECT_EQ(Phd("deep").substr(0, 20), "BEGIN_SEQUENCE deep\n");
@@ -331,7 +361,8 @@ TEST_F(VornelRun, InvalidTracesAreReportedAndSkipped)
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     std::string expected = kBanner;
-    const char* bad[] = {"a_repeated.ab1", "b_peak.ab1", "c_truncated.ab1", "d_cut.scf", "e_noise", "f_bad.scf"};
+    const char* bad[] = {
+        "a_repeated.ab1", "b_peak.ab1", "c_truncated.ab1", "d_cut.scf", "e_noise", "f_bad.scf"};
     std::string progress = Progress(7);
     std::istringstream lines(progress);
     std::string line;
@@ -359,11 +390,16 @@ TEST_F(VornelRun, MissingQualitiesAreWarnedOnStandardOutput)
         int calls;
         bool converted;
     } cases[] = {
-        {"q_a45", 45, 'A', 0, 30, 60, false},   {"q_n45", 45, 'N', 0, 30, 60, true},
-        {"q_n45low", 45, 'n', 0, 30, 60, true}, {"q_a59", 59, 'C', 100, 30, 60, false},
-        {"q_a60", 60, 'A', 0, 30, 61, true},    {"q_a39", 39, 'A', 0, 30, 60, true},
-        {"q_short", 30, 'A', 0, 30, 40, true},  {"q_low", -1, 'A', 0, 9, 60, false},
-        {"q_none", -1, 'A', 0, 30, 0, false},   {"q_a40", 40, 'G', 99, 30, 60, true},
+        {"q_a45", 45, 'A', 0, 30, 60, false},
+        {"q_n45", 45, 'N', 0, 30, 60, true},
+        {"q_n45low", 45, 'n', 0, 30, 60, true},
+        {"q_a59", 59, 'C', 100, 30, 60, false},
+        {"q_a60", 60, 'A', 0, 30, 61, true},
+        {"q_a39", 39, 'A', 0, 30, 60, true},
+        {"q_short", 30, 'A', 0, 30, 40, true},
+        {"q_low", -1, 'A', 0, 9, 60, false},
+        {"q_none", -1, 'A', 0, 30, 0, false},
+        {"q_a40", 40, 'G', 99, 30, 60, true},
     };
     for (const Case& c : cases) {
         TraceData d = TraceData::Simple(800, std::string(c.calls, 'A'), c.all);
@@ -383,11 +419,13 @@ TEST_F(VornelRun, MissingQualitiesAreWarnedOnStandardOutput)
     for (const std::string& n : names)
         for (const Case& c : cases)
             if (n == c.name && !c.converted)
-                out += "Warning: missing quality values in trace file " + Chromat(n + ".ab1") + " - skipping.\n";
+                out += "Warning: missing quality values in trace file " + Chromat(n + ".ab1") +
+                    " - skipping.\n";
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, kBanner + Progress(10));
     for (const Case& c : cases)
-        EXPECT_EQ(Exists(dir / ("phd_dir/" + std::string(c.name) + ".phd.1")), c.converted) << c.name;
+        EXPECT_EQ(Exists(dir / ("phd_dir/" + std::string(c.name) + ".phd.1")), c.converted)
+            << c.name;
 }
 
 // ---- output that cannot be written ----
@@ -403,9 +441,10 @@ TEST_F(VornelRun, UnwritableOutputIsReportedAndLeavesNoPartialFile)
     ASSERT_EQ(symlink("/dev/full", (dir / "phd_dir/b.phd.1").c_str()), 0);
     RunResult r = Run({"-overwrite"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, kBanner + "  34% done\nERROR: can not write the file " + (dir / "poly_dir/a.poly") +
-                         "\n  67% done\nERROR: can not write the file " + (dir / "phd_dir/b.phd.1") +
-                         "\n 100% done\n");
+    EXPECT_EQ(r.err,
+        kBanner + "  34% done\nERROR: can not write the file " + (dir / "poly_dir/a.poly") +
+            "\n  67% done\nERROR: can not write the file " + (dir / "phd_dir/b.phd.1") +
+            "\n 100% done\n");
     EXPECT_EQ(Files("phd_dir"), std::vector<std::string>{"c.phd.1"});
     EXPECT_EQ(Files("poly_dir"), (std::vector<std::string>{"a.poly", "c.poly"}));
     EXPECT_TRUE(Files("poly_dir/a.poly").empty());
@@ -415,15 +454,14 @@ TEST_F(VornelRun, UnwritableOutputIsReportedAndLeavesNoPartialFile)
 
 TEST_F(VornelRun, UsageAndVersion)
 {
-    const std::string usage =
-        " flag               function\n"
-        " ---------------    ----------------------------\n"
-        " -dir       (-d)    set the data directory\n"
-        " -help      (-h)    print this information\n"
-        " -list      (-l)    set the chromat list file\n"
-        " -overwrite (-o)    overwrite existing files\n"
-        " -nostrip   (-s)    leave extensions intact\n"
-        " -version           print VorNel version\n" +
+    const std::string usage = " flag               function\n"
+                              " ---------------    ----------------------------\n"
+                              " -dir       (-d)    set the data directory\n"
+                              " -help      (-h)    print this information\n"
+                              " -list      (-l)    set the chromat list file\n"
+                              " -overwrite (-o)    overwrite existing files\n"
+                              " -nostrip   (-s)    leave extensions intact\n"
+                              " -version           print VorNel version\n" +
         kRule + "\n\n";
     for (const char* flag : {"-h", "-help", "--help"}) {
         RunResult r = Run({"-o", flag, "-bogus"});
@@ -431,8 +469,10 @@ TEST_F(VornelRun, UsageAndVersion)
         EXPECT_EQ(r.err, kBanner + usage) << flag;
         EXPECT_EQ(r.out, "");
     }
-    std::regex version("\nVORNEL   Version 6\\.18\nBuild [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\n\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"-version"}, {"--version"}, {"-h", "-version"}}) {
+    std::regex version(
+        "\nVORNEL   Version 6\\.18\nBuild [A-Z][a-z]{2} [ 0-9]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\n\n");
+    for (std::vector<std::string> args :
+        {std::vector<std::string>{"-version"}, {"--version"}, {"-h", "-version"}}) {
         RunResult r = Run(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(std::regex_match(r.err, version)) << r.err;
@@ -462,15 +502,18 @@ TEST_F(VornelRun, RcFileSettingsAndErrors)
     ASSERT_EQ(mkdir((dir / "traces").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
     WriteFile(dir / "traces/t.scf", ReadFile(kData + "small#v2.scf"));
-    WriteFile(dir / ".vornelrc", "\nchromatdir traces extra\nphddir " + (dir / "out") + "\npolydir out/\n"
-                                 "flag -o\nflag -nostrip\n");
+    WriteFile(dir / ".vornelrc",
+        "\nchromatdir traces extra\nphddir " + (dir / "out") +
+            "\npolydir out/\n"
+            "flag -o\nflag -nostrip\n");
     WriteFile(dir / "out/t.scf.phd.1", "old");
     WriteFile(dir / "home/.vornelrc", "chromatdir nowhere\n");
     RunResult r = Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\n" + Progress(1));
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"t.scf.phd.1", "t.scf.poly"}));
-    EXPECT_EQ(WithoutFirstLine(ReadFile(dir / "out/t.scf.poly")), WithoutFirstLine(ReadFile(kData + "small.poly")));
+    EXPECT_EQ(WithoutFirstLine(ReadFile(dir / "out/t.scf.poly")),
+        WithoutFirstLine(ReadFile(kData + "small.poly")));
 
     struct Case {
         std::string rc;
@@ -486,14 +529,16 @@ TEST_F(VornelRun, RcFileSettingsAndErrors)
         WriteFile(dir / ".vornelrc", c.rc);
         r = Run({});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\nERROR: in " + (dir / ".vornelrc") +
-                             c.message + "\n" + kTerminating);
+        EXPECT_EQ(r.err,
+            kBanner + "Reading file " + (dir / ".vornelrc") + "\nERROR: in " + (dir / ".vornelrc") +
+                c.message + "\n" + kTerminating);
     }
     WriteFile(dir / ".vornelrc", "flag -o -zap\n");
     r = Run({});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kBanner + "Reading file " + (dir / ".vornelrc") + "\nERROR: in .vornelrc file: invalid flag `-zap'\n" +
-                         kTerminating);
+    EXPECT_EQ(r.err,
+        kBanner + "Reading file " + (dir / ".vornelrc") +
+            "\nERROR: in .vornelrc file: invalid flag `-zap'\n" + kTerminating);
 }
 
 TEST_F(VornelRun, RcFileFromHomeAndFromDuskmarPath)
@@ -536,8 +581,9 @@ TEST_F(VornelRun, ProjectDirectoryFromDirFlagAndFromEditDir)
     // An absolute directory is never cut.
     r = Run({"-dir", dir / "edit_dir"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kBanner + "ERROR: no such file or directory: " + (dir / "edit_dir/chromat_dir/") + "\n" +
-                         kTerminating);
+    EXPECT_EQ(r.err,
+        kBanner + "ERROR: no such file or directory: " + (dir / "edit_dir/chromat_dir/") + "\n" +
+            kTerminating);
 }
 
 TEST_F(VornelRun, DirectoryThatFailsItsCheckEndsTheRun)
@@ -546,13 +592,16 @@ TEST_F(VornelRun, DirectoryThatFailsItsCheckEndsTheRun)
     ASSERT_EQ(chmod((dir / "poly_dir").c_str(), 0500), 0);
     RunResult r = Run({});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kBanner + "ERROR: could not write to directory: " + (dir / "poly_dir/") + "\n" + kTerminating);
+    EXPECT_EQ(r.err,
+        kBanner + "ERROR: could not write to directory: " + (dir / "poly_dir/") + "\n" +
+            kTerminating);
     EXPECT_TRUE(Files("phd_dir").empty());
 
     ASSERT_EQ(rmdir((dir / "poly_dir").c_str()), 0);
     r = Run({});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kBanner + "ERROR: no such file or directory: " + (dir / "poly_dir/") + "\n" + kTerminating);
+    EXPECT_EQ(r.err,
+        kBanner + "ERROR: no such file or directory: " + (dir / "poly_dir/") + "\n" + kTerminating);
 }
 
 // ---- critical signals ----

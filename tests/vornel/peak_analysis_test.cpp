@@ -77,7 +77,7 @@ TEST(PeakAnalysis, RescalingDoesNotOverflow)
     Analysed r(t);
     EXPECT_EQ(r.analysis.mean, (std::vector<int>{65000, 40000, 0, 0}));
     EXPECT_EQ(t.ch[A][1600], 40172);  // 65280 x 40000 / 65000
-    EXPECT_EQ(t.ch[A][1599], 615);    // 1000 x 40000 / 65000
+    EXPECT_EQ(t.ch[A][1599], 615);  // 1000 x 40000 / 65000
     EXPECT_EQ(t.ch[C][1650], 50000);
 }
 
@@ -106,9 +106,9 @@ TEST(PeakAnalysis, PeakIsTheSampleAfterTheFirstBestQualifyingMaximum)
 {
     Trace t(40);
     t.ch[T][39] = 65280;  // keeps the scale at 1
-    t.Call('A', 10);      // window 6..14
-    t.Call('C', 20);      // window 16..24
-    t.Call('G', 30);      // window 26..34
+    t.Call('A', 10);  // window 6..14
+    t.Call('C', 20);  // window 16..24
+    t.Call('G', 30);  // window 26..34
     t.ch[A][8] = 50;
     t.ch[A][12] = 50;  // equal: the first stays
     t.ch[A][13] = 20;
@@ -279,7 +279,7 @@ TEST(PeakAnalysis, EqualisationIsExactForEverySampleValue)
         EXPECT_EQ(t.ch[C][1700], factor + 100);
         for (int s = 0; s <= 65280; ++s)
             ASSERT_EQ(t.ch[A][PeakAnalysis::kWorkSize + s],
-                      static_cast<std::uint16_t>(std::uint64_t(s) * factor / divisor))
+                static_cast<std::uint16_t>(std::uint64_t(s) * factor / divisor))
                 << "sample " << s << " times " << factor << " / " << divisor;
     }
 }

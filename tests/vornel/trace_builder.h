@@ -93,7 +93,8 @@ public:
             Add("DATA", 9 + k, 4, 2, static_cast<std::uint32_t>(d.channel[c].size()), samples);
         }
         if (!d.bases.empty()) {
-            Add("PBAS", 1, 2, 1, static_cast<std::uint32_t>(d.bases.size()), Bytes(d.bases.begin(), d.bases.end()));
+            Add("PBAS", 1, 2, 1, static_cast<std::uint32_t>(d.bases.size()),
+                Bytes(d.bases.begin(), d.bases.end()));
             Add("PCON", 1, 2, 1, static_cast<std::uint32_t>(d.quality.size()),
                 Bytes(d.quality.begin(), d.quality.end()));
             Bytes ploc;
@@ -110,7 +111,7 @@ public:
     }
 
     void Add(const std::string& name, std::uint32_t number, std::uint16_t type, std::uint16_t size,
-             std::uint32_t count, const Bytes& data)
+        std::uint32_t count, const Bytes& data)
     {
         entries.push_back(Entry{name, number, type, size, count, data});
     }

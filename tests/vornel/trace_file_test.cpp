@@ -64,7 +64,9 @@ void ExpectSmall(const TraceFile& t)
     TraceData d = Small();
     ASSERT_EQ(t.pointCount, 40);
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(t.channels[c], std::vector<std::uint16_t>(d.channel[c].begin(), d.channel[c].end())) << c;
+        EXPECT_EQ(
+            t.channels[c], std::vector<std::uint16_t>(d.channel[c].begin(), d.channel[c].end()))
+            << c;
     EXPECT_EQ(t.baseCount, 5);
     EXPECT_EQ(t.bases, "ACGTN");
     EXPECT_EQ(t.peaks, (std::vector<int>{10, 20, 30, 0, 10, 40}));
@@ -296,37 +298,50 @@ TEST_F(TraceFileTest, InconsistentAbifIsNotATrace)
     auto none = [](AbifBuilder&) {};
     auto keep = [](Bytes&, AbifBuilder&) {};
     Case cases[] = {
-        {"truncated in the last data", none, [](Bytes& f, AbifBuilder&) { f.resize(f.size() - 1); }},
-        {"directory beyond the file", none, [](Bytes& f, AbifBuilder&) { Put32(f, 26, 0x7ffffff0); }},
-        {"entry count beyond the file", none, [](Bytes& f, AbifBuilder&) { Put32(f, 18, 0xffffffff); }},
+        {"truncated in the last data", none,
+            [](Bytes& f, AbifBuilder&) { f.resize(f.size() - 1); }},
+        {"directory beyond the file", none,
+            [](Bytes& f, AbifBuilder&) { Put32(f, 26, 0x7ffffff0); }},
+        {"entry count beyond the file", none,
+            [](Bytes& f, AbifBuilder&) { Put32(f, 18, 0xffffffff); }},
         {"data offset wraps", none,
-         [](Bytes& f, AbifBuilder& b) { Put32(f, EntryPos(b, "DATA", 10) + 20, 0xfffffff0); }},
+            [](Bytes& f, AbifBuilder& b) { Put32(f, EntryPos(b, "DATA", 10) + 20, 0xfffffff0); }},
         {"sample counts beyond the file", none,
-         [](Bytes& f, AbifBuilder& b) {
-             for (std::uint32_t k = 9; k <= 12; ++k)
-                 Put32(f, EntryPos(b, "DATA", k) + 12, 0x40000000);
-         }},
+            [](Bytes& f, AbifBuilder& b) {
+                for (std::uint32_t k = 9; k <= 12; ++k)
+                    Put32(f, EntryPos(b, "DATA", k) + 12, 0x40000000);
+            }},
         {"peak count differs", [](AbifBuilder& b) { b.Find("PLOC", 1)->count = 4; }, keep},
         {"quality count differs", [](AbifBuilder& b) { b.Find("PCON", 1)->count = 6; }, keep},
         {"calls beyond the file", none,
-         [](Bytes& f, AbifBuilder& b) {
-             for (const char* name : {"PBAS", "PCON", "PLOC"})
-                 Put32(f, EntryPos(b, name, 1) + 12, 100000);
-         }},
+            [](Bytes& f, AbifBuilder& b) {
+                for (const char* name : {"PBAS", "PCON", "PLOC"})
+                    Put32(f, EntryPos(b, name, 1) + 12, 100000);
+            }},
         {"call method beyond the file", none,
-         [](Bytes& f, AbifBuilder& b) { Put32(f, EntryPos(b, "SPAC", 2) + 20, 0x7fff0000); }},
+            [](Bytes& f, AbifBuilder& b) { Put32(f, EntryPos(b, "SPAC", 2) + 20, 0x7fff0000); }},
         {"small entry claims more than it holds", none,
-         [](Bytes& f, AbifBuilder& b) {
-             Put32(f, EntryPos(b, "SPAC", 2) + 16, 4);
-             Put32(f, EntryPos(b, "SPAC", 2) + 12, 7);
-         }},
-        {"repeated channel letter", [](AbifBuilder& b) { b.Find("FWO_", 1)->data = {'G', 'A', 'G', 'C'}; }, keep},
-        {"letter other than A C G T", [](AbifBuilder& b) { b.Find("FWO_", 1)->data = {'G', 'A', 'T', 'N'}; }, keep},
+            [](Bytes& f, AbifBuilder& b) {
+                Put32(f, EntryPos(b, "SPAC", 2) + 16, 4);
+                Put32(f, EntryPos(b, "SPAC", 2) + 12, 7);
+            }},
+        {"repeated channel letter",
+            [](AbifBuilder& b) {
+                b.Find("FWO_", 1)->data = {'G', 'A', 'G', 'C'};
+            },
+            keep},
+        {"letter other than A C G T",
+            [](AbifBuilder& b) {
+                b.Find("FWO_", 1)->data = {'G', 'A', 'T', 'N'};
+            },
+            keep},
         {"no FWO_", [](AbifBuilder& b) { b.Find("FWO_", 1)->name = "FWOX"; }, keep},
         {"DATA 12 missing", [](AbifBuilder& b) { b.Find("DATA", 12)->number = 13; }, keep},
-        {"channels of unequal length", [](AbifBuilder& b) { b.Find("DATA", 10)->data.resize(78); }, keep},
+        {"channels of unequal length", [](AbifBuilder& b) { b.Find("DATA", 10)->data.resize(78); },
+            keep},
         {"peak at the point count", [](AbifBuilder& b) { b.Find("PLOC", 1)->data[1] = 40; }, keep},
-        {"peak beyond the point count", [](AbifBuilder& b) { b.Find("PLOC", 1)->data[0] = 0xff; }, keep},
+        {"peak beyond the point count", [](AbifBuilder& b) { b.Find("PLOC", 1)->data[0] = 0xff; },
+            keep},
     };
     for (const Case& c : cases) {
         AbifBuilder b(Small());
@@ -335,7 +350,8 @@ TEST_F(TraceFileTest, InconsistentAbifIsNotATrace)
         // Sample counts follow the data sizes unless a case says otherwise.
         for (std::size_t i = 0; i < b.entries.size(); ++i)
             if (b.entries[i].name == "DATA")
-                Put32(file, AbifBuilder::EntryAt(i) + 12, static_cast<std::uint32_t>(b.entries[i].data.size() / 2));
+                Put32(file, AbifBuilder::EntryAt(i) + 12,
+                    static_cast<std::uint32_t>(b.entries[i].data.size() / 2));
         c.patch(file, b);
         TraceFile t;
         EXPECT_FALSE(ReadFrom(file, t)) << c.what;
@@ -361,7 +377,8 @@ TEST_F(TraceFileTest, InconsistentScfIsNotATrace)
         {"bases offset beyond the file", [](Bytes& f) { Put32(f, 24, 0x7ffffff0); }},
         {"comments offset beyond the file", [](Bytes& f) { Put32(f, 32, 0x7ffffff0); }},
         {"peak at the point count", [](Bytes& f) { Put32(f, 128 + 8 * 40, 40); }},
-        {"peak far beyond the point count", [](Bytes& f) { Put32(f, 128 + 8 * 40 + 12, 0xfffffff0); }},
+        {"peak far beyond the point count",
+            [](Bytes& f) { Put32(f, 128 + 8 * 40 + 12, 0xfffffff0); }},
     };
     for (const Case& c : cases) {
         Bytes file = BuildScf(Small(), 2, 2, "BCAL=xxxxxxxxxxxxxxxxxxxx\n");
@@ -480,7 +497,8 @@ TEST_F(TraceFileTest, RealAbifAndItsScfConversionsAgree)
     struct Pair {
         const char* abif;
         const char* scf;
-    } pairs[] = {{"3100.ab1.gz", "3100.v2.scf"}, {"3100.ab1.gz", "3100.v3.scf.gz"}, {"3730.ab1.gz", "3730.v3.scf"}};
+    } pairs[] = {{"3100.ab1.gz", "3100.v2.scf"}, {"3100.ab1.gz", "3100.v3.scf.gz"},
+        {"3730.ab1.gz", "3730.v3.scf"}};
     for (const Pair& p : pairs) {
         TraceFile a, s;
         a.SetDirectory(String(kData.c_str()));

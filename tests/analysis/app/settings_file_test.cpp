@@ -94,22 +94,22 @@ TEST_F(SettingsFileTest, EveryKeyFillsItsSetting)
     RunContext context;
     Options options;
     std::string errors = LoadText(context, options,
-                                  "# project layout\n"
-                                  "\n"
-                                  "acedir   assembly\n"
-                                  "phddir\tphd/\n"
-                                  "polydir /data/poly\n"
-                                  "outputfile report.txt\n"
-                                  "navfile sites\n"
-                                  "refID _ref\n"
-                                  "columntag polymorphism\n"
-                                  "columnindeltag indelSite\n"
-                                  "indelhettag hetIndel\n"
-                                  "verifiedtag verified\n"
-                                  "manualtag manualGenotype\n"
-                                  "ranks 98 90 80 60 30\n"
-                                  "date YYMD\n"
-                                  "   # an indented comment\n");
+        "# project layout\n"
+        "\n"
+        "acedir   assembly\n"
+        "phddir\tphd/\n"
+        "polydir /data/poly\n"
+        "outputfile report.txt\n"
+        "navfile sites\n"
+        "refID _ref\n"
+        "columntag polymorphism\n"
+        "columnindeltag indelSite\n"
+        "indelhettag hetIndel\n"
+        "verifiedtag verified\n"
+        "manualtag manualGenotype\n"
+        "ranks 98 90 80 60 30\n"
+        "date YYMD\n"
+        "   # an indented comment\n");
     EXPECT_EQ(errors, "Loading options from " + root_ + "/work/settings\n");
     EXPECT_EQ(options.aceDir, "assembly/");
     EXPECT_EQ(options.phdDir, "phd/");
@@ -125,7 +125,7 @@ TEST_F(SettingsFileTest, EveryKeyFillsItsSetting)
     EXPECT_EQ(context.verifiedTagTypes, (std::set<std::string>{"verified"}));
     EXPECT_EQ(context.manualTagTypes, (std::set<std::string>{"manualGenotype"}));
     EXPECT_EQ(std::vector<int>(context.rankThresholds, context.rankThresholds + 5),
-              (std::vector<int>{98, 90, 80, 60, 30}));
+        (std::vector<int>{98, 90, 80, 60, 30}));
     EXPECT_EQ(context.dateText, ToStd(context.runDate.Format("%Y/%M/%D %h:%m:%s")));
 }
 
@@ -134,22 +134,25 @@ TEST_F(SettingsFileTest, TagSetsCollectAndOtherKeysKeepTheLastLine)
     RunContext context;
     Options options;
     LoadText(context, options,
-             "refID first\nverifiedtag a\nrefID second\nverifiedtag b\nverifiedtag a\n"
-             "navfile x.nav\nnavfile y\nranks 1 2 3 4 5\nranks 0 +0 00 0 0099\n");
+        "refID first\nverifiedtag a\nrefID second\nverifiedtag b\nverifiedtag a\n"
+        "navfile x.nav\nnavfile y\nranks 1 2 3 4 5\nranks 0 +0 00 0 0099\n");
     EXPECT_EQ(options.refId, "second");
     EXPECT_EQ(context.verifiedTagTypes, (std::set<std::string>{"a", "b"}));
     EXPECT_EQ(options.navFile, "y.nav");
     EXPECT_EQ(std::vector<int>(context.rankThresholds, context.rankThresholds + 5),
-              (std::vector<int>{0, 0, 0, 0, 99}));
+        (std::vector<int>{0, 0, 0, 0, 99}));
     EXPECT_EQ(context.hetIndelTagType, "heterozygoteIndel");
 }
 
 TEST_F(SettingsFileTest, DateWordsChooseTheirPatternInAnyCase)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"YYMD", "%Y/%M/%D %h:%m:%s"}, {"ymd", "%y/%M/%D %h:%m:%s"},
-        {"MdYy", "%M/%D/%Y %h:%m:%s"}, {"MDY", "%M/%D/%y %h:%m:%s"},
-        {"DMYY", "%D/%M/%Y %h:%m:%s"}, {"dmy", "%D/%M/%y %h:%m:%s"},
+        {"YYMD", "%Y/%M/%D %h:%m:%s"},
+        {"ymd", "%y/%M/%D %h:%m:%s"},
+        {"MdYy", "%M/%D/%Y %h:%m:%s"},
+        {"MDY", "%M/%D/%y %h:%m:%s"},
+        {"DMYY", "%D/%M/%Y %h:%m:%s"},
+        {"dmy", "%D/%M/%y %h:%m:%s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -167,11 +170,11 @@ TEST_F(SettingsFileTest, FlagLinesOverrideKeysAndRunAfterTheWholeFile)
     RunContext context;
     Options options;
     LoadText(context, options,
-             "flag -nav other.nav -tagsource #mine\n"
-             "navfile sites\n"
-             "outputfile report.txt\n"
-             "flag -o\n"
-             "flag -score 40\n");
+        "flag -nav other.nav -tagsource #mine\n"
+        "navfile sites\n"
+        "outputfile report.txt\n"
+        "flag -o\n"
+        "flag -score 40\n");
     EXPECT_EQ(options.navFile, "other.nav");
     EXPECT_TRUE(options.writeNav);
     EXPECT_EQ(options.tagSource, "#mine");
@@ -195,8 +198,8 @@ TEST_F(SettingsFileTest, AFlagErrorNamesTheFileAndEndsInTheInt1)
     }
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors, "Loading options from " + path + "\nERROR in " + path +
-                          ": invalid option -nosuch\n");
+    EXPECT_EQ(errors,
+        "Loading options from " + path + "\nERROR in " + path + ": invalid option -nosuch\n");
     EXPECT_EQ(options.refId, "keep");
     EXPECT_EQ(options.tagSource, "x");
 }
@@ -367,8 +370,8 @@ TEST_F(SettingsFileTest, ADuskmarPathWithoutTheFileIsAnError)
     Outcome outcome = LoadRc(context, options);
     EXPECT_TRUE(outcome.threw);
     EXPECT_EQ(outcome.errors,
-              "ERROR: $DUSKMAR_PATH is set, but I cannot open the .duskmarrc file:\n" + root_ +
-                  "/empty/.duskmarrc\n");
+        "ERROR: $DUSKMAR_PATH is set, but I cannot open the .duskmarrc file:\n" + root_ +
+            "/empty/.duskmarrc\n");
     EXPECT_EQ(ToStd(context.rcFilePath), "");
 }
 

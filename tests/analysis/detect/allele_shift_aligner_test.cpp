@@ -42,7 +42,7 @@ struct MixedRead {
 MixedRead HetDeletion(int alleleLength, int at, int length)
 {
     return {kText.substr(0, alleleLength),
-            kText.substr(0, at) + kText.substr(at + length, alleleLength - at)};
+        kText.substr(0, at) + kText.substr(at + length, alleleLength - at)};
 }
 
 TEST(AlleleShiftAligner, StartsWithAZeroMatrixAndTheFixedLimits)
@@ -81,12 +81,16 @@ TEST(AlleleShiftAligner, AHeterozygousDeletionShiftsByItsLength)
         int length;
         const char* calls;  // which allele each called character belongs to
     } cases[] = {
-        {30, 12, 1, "same"},    {30, 12, 2, "same"},     {40, 15, 3, "same"},
-        {40, 15, 4, "deleted"}, {40, 10, 5, "alternate"}, {60, 25, 7, "alternate"},
+        {30, 12, 1, "same"},
+        {30, 12, 2, "same"},
+        {40, 15, 3, "same"},
+        {40, 15, 4, "deleted"},
+        {40, 10, 5, "alternate"},
+        {60, 25, 7, "alternate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.calls) + " calls, deletion of " + std::to_string(c.length) +
-                     " at " + std::to_string(c.at));
+            " at " + std::to_string(c.at));
         MixedRead read = HetDeletion(c.alleleLength, c.at, c.length);
         std::string primary = read.same;
         std::string secondary = read.deleted;

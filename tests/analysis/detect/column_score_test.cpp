@@ -71,8 +71,8 @@ protected:
             for (size_t r = 0; r < samples[s].size(); ++r) {
                 const SiteRead& read = samples[s][r];
                 const std::string name = "s" + std::to_string(s + 1) + "r" + std::to_string(r + 1);
-                column.AddSequence(&fixture.AddScoredRead(0, read.called, read.second, read.het, read.hom,
-                                                          read.complemented, name));
+                column.AddSequence(&fixture.AddScoredRead(
+                    0, read.called, read.second, read.het, read.hom, read.complemented, name));
             }
         }
         ASSERT_EQ(samples.size(), column.size());
@@ -94,51 +94,39 @@ TEST_F(ColumnScoreTest, ScoresGenotypesAndAlleles)
     };
     const Case cases[] = {
         {"no evidence", {{Agreeing()}}, kOn, 0.0f, {{0, 0.9991779923439026f}}, 'A'},
-        {"one heterozygous read", {{Heterozygous(8.0f)}}, kOn, 0.6032499670982361f, {{2, 0.9998308420181274f}}, 'G'},
-        {"both strands add",
-         {{Heterozygous(4.0f), Heterozygous(3.0f, true)}},
-         kOn,
-         0.35875770449638367f,
-         {{2, 0.9995363354682922f}},
-         'G'},
-        {"one strand does not add",
-         {{Heterozygous(4.0f), Heterozygous(3.0f)}},
-         kOn,
-         0.027270525693893433f,
-         {{2, 0.9877893924713135f}},
-         'G'},
-        {"disagreeing reads cancel",
-         {{Heterozygous(4.0f), Heterozygous(-1.0f)}},
-         kOn,
-         0.010325887240469456f,
-         {{2, 0.9537678956985474f}},
-         'G'},
-        {"homozygous variant", {{HomozygousT(), HomozygousT(true)}}, kOn, 0.9999198317527771f, {{1, 1.0f}}, 'T'},
+        {"one heterozygous read", {{Heterozygous(8.0f)}}, kOn, 0.6032499670982361f,
+            {{2, 0.9998308420181274f}}, 'G'},
+        {"both strands add", {{Heterozygous(4.0f), Heterozygous(3.0f, true)}}, kOn,
+            0.35875770449638367f, {{2, 0.9995363354682922f}}, 'G'},
+        {"one strand does not add", {{Heterozygous(4.0f), Heterozygous(3.0f)}}, kOn,
+            0.027270525693893433f, {{2, 0.9877893924713135f}}, 'G'},
+        {"disagreeing reads cancel", {{Heterozygous(4.0f), Heterozygous(-1.0f)}}, kOn,
+            0.010325887240469456f, {{2, 0.9537678956985474f}}, 'G'},
+        {"homozygous variant", {{HomozygousT(), HomozygousT(true)}}, kOn, 0.9999198317527771f,
+            {{1, 1.0f}}, 'T'},
         {"three samples",
-         {{Heterozygous(8.0f)}, {Agreeing(), Agreeing(true)}, {HomozygousT(), HomozygousT(true)}},
-         kOn,
-         0.9999198317527771f,
-         {{2, 0.99983149766922f}, {0, 0.9998739957809448f}, {1, 0.9999955892562866f}},
-         'T'},
+            {{Heterozygous(8.0f)}, {Agreeing(), Agreeing(true)},
+                {HomozygousT(), HomozygousT(true)}},
+            kOn, 0.9999198317527771f,
+            {{2, 0.99983149766922f}, {0, 0.9998739957809448f}, {1, 0.9999955892562866f}}, 'T'},
         // Frequency 0.01 is raised to 0.05 (at 0.01 the posterior would be 0.99609).
         {"frequency floor", {{Heterozygous(-1.64f)}}, kOn, 0.0f, {{0, 0.9799830317497253f}}, 'A'},
-        {"strong evidence against", {{{'A', 'G', -30.0f, -30.0f, false}}}, kOn, 0.0f, {{0, 1.0f}}, 'A'},
-        {"HOM mode, heterozygous sample", {{Heterozygous(8.0f)}}, kHom, 0.0f, {{2, 0.9998308420181274f}}, 'G'},
+        {"strong evidence against", {{{'A', 'G', -30.0f, -30.0f, false}}}, kOn, 0.0f, {{0, 1.0f}},
+            'A'},
+        {"HOM mode, heterozygous sample", {{Heterozygous(8.0f)}}, kHom, 0.0f,
+            {{2, 0.9998308420181274f}}, 'G'},
         // The homozygous sample is not reported but its log-odds count, capped at 4.6.
         {"HET mode, three samples",
-         {{Heterozygous(8.0f)}, {Agreeing(), Agreeing(true)}, {HomozygousT(), HomozygousT(true)}},
-         kHet,
-         0.6061736941337585f,
-         {{2, 0.99983149766922f}, {0, 0.9998739957809448f}, {1, 0.9999955892562866f}},
-         'T'},
-        {"HET mode, homozygous sample", {{HomozygousT(), HomozygousT(true)}}, kHet, 0.0f, {{1, 1.0f}}, 'T'},
+            {{Heterozygous(8.0f)}, {Agreeing(), Agreeing(true)},
+                {HomozygousT(), HomozygousT(true)}},
+            kHet, 0.6061736941337585f,
+            {{2, 0.99983149766922f}, {0, 0.9998739957809448f}, {1, 0.9999955892562866f}}, 'T'},
+        {"HET mode, homozygous sample", {{HomozygousT(), HomozygousT(true)}}, kHet, 0.0f,
+            {{1, 1.0f}}, 'T'},
         {"OFF", {{Heterozygous(8.0f)}}, kOff, 0.0f, {{2, 0.9998308420181274f}}, 'G'},
         {"equal posteriors: the first sample's allele",
-         {{Heterozygous(8.0f)}, {Heterozygous(8.0f, true, 'T')}},
-         kOn,
-         0.6032499670982361f,
-         {{2, 0.9998308420181274f}, {2, 0.9998308420181274f}},
-         'G'},
+            {{Heterozygous(8.0f)}, {Heterozygous(8.0f, true, 'T')}}, kOn, 0.6032499670982361f,
+            {{2, 0.9998308420181274f}, {2, 0.9998308420181274f}}, 'G'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

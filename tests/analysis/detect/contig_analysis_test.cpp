@@ -65,12 +65,12 @@ std::string Dump(const Contig& contig)
     std::ostringstream out;
     for (const auto& entry : contig.snpSites) {
         const SnpSite& s = entry.second;
-        out << s.position << " cons " << s.consensusPosition << " ref " << s.referencePosition << " score "
-            << s.score << " " << s.allele1 << s.allele2 << (s.reported ? " R" : "") << (s.columnTag ? " T" : "")
-            << (s.columnIndelTag ? " I" : "") << " :";
+        out << s.position << " cons " << s.consensusPosition << " ref " << s.referencePosition
+            << " score " << s.score << " " << s.allele1 << s.allele2 << (s.reported ? " R" : "")
+            << (s.columnTag ? " T" : "") << (s.columnIndelTag ? " I" : "") << " :";
         for (const GenotypeCall& c : s.calls)
-            out << " " << Name(contig, c) << "@" << c.readPosition << "=" << c.base1 << c.base2 << "/"
-                << c.scorePercent << (c.complemented ? "c" : "") << "p" << c.peakPosition;
+            out << " " << Name(contig, c) << "@" << c.readPosition << "=" << c.base1 << c.base2
+                << "/" << c.scorePercent << (c.complemented ? "c" : "") << "p" << c.peakPosition;
         out << "\n";
     }
     return out.str();
@@ -110,12 +110,12 @@ void PlantFourSamples(ContigProject& project)
     project.AddSample("s4");
 }
 
-class BothModes : public ::testing::TestWithParam<bool> {};
+class BothModes : public ::testing::TestWithParam<bool> { };
 
 INSTANTIATE_TEST_SUITE_P(Modes, BothModes, ::testing::Values(kWindowed, kInMemory),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Windowed" : "InMemory");
-                         });
+    [](const ::testing::TestParamInfo<bool>& info) {
+        return std::string(info.param ? "Windowed" : "InMemory");
+    });
 
 TEST_P(BothModes, FindsThePlantedSitesWithTheirGenotypes)
 {
@@ -133,18 +133,16 @@ TEST_P(BothModes, FindsThePlantedSitesWithTheirGenotypes)
     EXPECT_EQ(het.referencePosition, 0);
     EXPECT_GT(het.score, 0.9f);
     EXPECT_FALSE(het.columnTag);
-    const std::map<std::string, std::string> hetCalls = {{"s1f", "AG"}, {"s1r", "AG"}, {"s2f", "GG"},
-                                                         {"s2r", "GG"}, {"s3f", "GG"}, {"s3r", "GG"},
-                                                         {"s4f", "GG"}, {"s4r", "GG"}};
+    const std::map<std::string, std::string> hetCalls = {{"s1f", "AG"}, {"s1r", "AG"},
+        {"s2f", "GG"}, {"s2r", "GG"}, {"s3f", "GG"}, {"s3r", "GG"}, {"s4f", "GG"}, {"s4r", "GG"}};
     EXPECT_EQ(Genotypes(*contig, 20), hetCalls);
 
     const SnpSite& hom = contig->snpSites.find(40)->second;
     EXPECT_EQ(hom.allele1, 'C');
     EXPECT_EQ(hom.allele2, 'G');
     EXPECT_GT(hom.score, 0.9f);
-    const std::map<std::string, std::string> homCalls = {{"s1f", "CC"}, {"s1r", "CC"}, {"s2f", "GG"},
-                                                         {"s2r", "GG"}, {"s3f", "CC"}, {"s3r", "CC"},
-                                                         {"s4f", "CC"}, {"s4r", "CC"}};
+    const std::map<std::string, std::string> homCalls = {{"s1f", "CC"}, {"s1r", "CC"},
+        {"s2f", "GG"}, {"s2r", "GG"}, {"s3f", "CC"}, {"s3r", "CC"}, {"s4f", "CC"}, {"s4r", "CC"}};
     EXPECT_EQ(Genotypes(*contig, 40), homCalls);
 
     // Calls are in name order, positions in each read's own orientation.
@@ -258,22 +256,20 @@ TEST(ContigAnalysisTest, AnUnusableReadChangesNothing)
 struct Layout {
     const char* name;
     int reads;
-    int length;   // of each read
-    int step;     // between the starts of consecutive reads
+    int length;  // of each read
+    int step;  // between the starts of consecutive reads
     int consensus;
-    int first;    // start of the first read
+    int first;  // start of the first read
 };
 
-class ManyReads : public ::testing::TestWithParam<Layout> {};
+class ManyReads : public ::testing::TestWithParam<Layout> { };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ManyReads,
-                         ::testing::Values(Layout{"BatchWiderThanWindow", 180, 60, 2, 420, 0},
-                                           Layout{"WindowWiderThanBatch", 130, 100, 0, 100, 0},
-                                           Layout{"ManyOverlapping", 150, 90, 1, 240, 0},
-                                           Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60}),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                             return std::string(info.param.name);
-                         });
+    ::testing::Values(Layout{"BatchWiderThanWindow", 180, 60, 2, 420, 0},
+        Layout{"WindowWiderThanBatch", 130, 100, 0, 100, 0},
+        Layout{"ManyOverlapping", 150, 90, 1, 240, 0},
+        Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // Every seventh read heterozygous, every eleventh homozygous variant, at
 // positions that each read covers.
@@ -283,7 +279,8 @@ ContigProject& PlantLayout(ContigProject& project, const Layout& layout)
     for (int i = 0; i < layout.reads; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "r%03d", i);
-        const int start = std::min(layout.first + i * layout.step, layout.consensus - layout.length);
+        const int start =
+            std::min(layout.first + i * layout.step, layout.consensus - layout.length);
         PlantedRead& read = project.AddRead(name, start, layout.length, i % 2 == 1);
         const int p = start + 15 + (i % 5) * 7;
         if (p < 0)
@@ -453,8 +450,8 @@ TEST_P(BothModes, RefcompReportsAReferenceDifferenceAsHomozygous)
     EXPECT_EQ(site.allele2, 'T');
     EXPECT_GT(site.score, 0.9f);
     EXPECT_EQ(site.referencePosition, 50);
-    const std::map<std::string, std::string> calls = {{"s1f", "TT"}, {"s1r", "TT"}, {"s2f", "TT"},
-                                                      {"s2r", "TT"}, {"s3f", "TT"}, {"s3r", "TT"}};
+    const std::map<std::string, std::string> calls = {
+        {"s1f", "TT"}, {"s1r", "TT"}, {"s2f", "TT"}, {"s2r", "TT"}, {"s3f", "TT"}, {"s3r", "TT"}};
     EXPECT_EQ(Genotypes(*contig, 50), calls);
 }
 
@@ -580,8 +577,9 @@ TEST_P(BothModes, TheIndelSettingsReachTheContig)
     EXPECT_EQ(contig->indelScoreLimit, 55.0f);
     EXPECT_EQ(contig->maxIndelLength, 7);
     EXPECT_EQ(contig->sourceIdLength, 2);
-    EXPECT_NE(project.log.find("Searching for indel sites with insertion/deletion lengths up to 7/7\n"),
-              std::string::npos);
+    EXPECT_NE(
+        project.log.find("Searching for indel sites with insertion/deletion lengths up to 7/7\n"),
+        std::string::npos);
     // The SNP sites do not depend on the indel search.
     EXPECT_EQ(ReportedPositions(*contig), (std::vector<int>{20, 40}));
 }
@@ -595,18 +593,16 @@ struct UpdateCase {
     bool expectUpdates;
 };
 
-class PhdUpdates : public ::testing::TestWithParam<UpdateCase> {};
+class PhdUpdates : public ::testing::TestWithParam<UpdateCase> { };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhdUpdates,
-                         ::testing::Values(UpdateCase{"WindowedOnRelease", true, true, false, true},
-                                           UpdateCase{"WindowedAfterIndels", true, true, true, true},
-                                           UpdateCase{"WindowedOff", true, false, false, false},
-                                           UpdateCase{"WindowedOffWithIndels", true, false, true, false},
-                                           UpdateCase{"InMemory", false, true, false, false},
-                                           UpdateCase{"InMemoryWithIndels", false, true, true, false}),
-                         [](const ::testing::TestParamInfo<UpdateCase>& info) {
-                             return std::string(info.param.name);
-                         });
+    ::testing::Values(UpdateCase{"WindowedOnRelease", true, true, false, true},
+        UpdateCase{"WindowedAfterIndels", true, true, true, true},
+        UpdateCase{"WindowedOff", true, false, false, false},
+        UpdateCase{"WindowedOffWithIndels", true, false, true, false},
+        UpdateCase{"InMemory", false, true, false, false},
+        UpdateCase{"InMemoryWithIndels", false, true, true, false}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
 TEST_P(PhdUpdates, EveryLoadedReadIsUpdatedExactlyOnce)
 {
@@ -638,8 +634,9 @@ TEST_P(PhdUpdates, EveryLoadedReadIsUpdatedExactlyOnce)
     }
     EXPECT_EQ(Count(log, "Updating the file "), c.expectUpdates ? 50 : 0);
     if (c.windowed) {
-        EXPECT_NE(log.find(c.update ? "\n\nUpdated the PHD files.\n" : "\n\nNot updating the PHD files.\n"),
-                  std::string::npos);
+        EXPECT_NE(log.find(c.update ? "\n\nUpdated the PHD files.\n"
+                                    : "\n\nNot updating the PHD files.\n"),
+            std::string::npos);
     }
 
     // The read that was never loaded is never released or updated.
@@ -647,7 +644,8 @@ TEST_P(PhdUpdates, EveryLoadedReadIsUpdatedExactlyOnce)
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(Count(log, "Releasing sequence "), c.windowed ? 50 : 0);
     EXPECT_EQ(Count(log, "Releasing sequence u9"), 0);
-    EXPECT_EQ(Count(log, project.PhdPath("u9")), c.windowed ? 0 : 1);  // in memory: read, not written
+    EXPECT_EQ(
+        Count(log, project.PhdPath("u9")), c.windowed ? 0 : 1);  // in memory: read, not written
     EXPECT_EQ(late->contig != nullptr, !c.windowed);
     EXPECT_EQ(Testing::ReadFile(project.PhdPath("u9")).find("BEGIN_TAG"), std::string::npos);
     if (c.windowed) {
@@ -665,7 +663,8 @@ std::string Decisions(const Contig& contig)
         out << s.position << " " << s.consensusPosition << " " << s.allele1 << s.allele2
             << (s.reported ? " reported" : "") << (s.columnTag ? " column" : "") << "\n";
         for (const GenotypeCall& c : s.calls)
-            out << "  " << Name(contig, c) << " " << c.readPosition << " " << c.base1 << c.base2 << "\n";
+            out << "  " << Name(contig, c) << " " << c.readPosition << " " << c.base1 << c.base2
+                << "\n";
     }
     out << "coverage";
     for (int c : contig.coverage)

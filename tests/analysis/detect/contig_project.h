@@ -32,7 +32,7 @@ struct PlantedRead {
     int start = 0;  // aligned (0-based) position of the read's first padded base
     int length = 0;  // padded length
     bool complemented = false;
-    std::map<int, char> homozygous;    // aligned position -> called base
+    std::map<int, char> homozygous;  // aligned position -> called base
     std::map<int, char> heterozygous;  // aligned position -> second base
     bool withPhd = true;
 };
@@ -76,11 +76,11 @@ public:
 
     // Two reads of one sample, one per strand, over the whole consensus.
     void AddSample(const std::string& prefix, const std::map<int, char>& homozygous = {},
-                   const std::map<int, char>& heterozygous = {})
+        const std::map<int, char>& heterozygous = {})
     {
         for (bool complemented : {false, true}) {
             PlantedRead& read = AddRead(prefix + (complemented ? "r" : "f"), 0,
-                                        static_cast<int>(consensus.size()), complemented);
+                static_cast<int>(consensus.size()), complemented);
             read.homozygous = homozygous;
             read.heterozygous = heterozygous;
         }
@@ -108,7 +108,8 @@ public:
             auto index = ace.ReadContigIndex();
             contig = ace.ReadContig(index->front());
         } catch (...) {
-            ADD_FAILURE() << "the ACE file was not read:\n" << ::testing::internal::GetCapturedStderr();
+            ADD_FAILURE() << "the ACE file was not read:\n"
+                          << ::testing::internal::GetCapturedStderr();
             throw;
         }
         ::testing::internal::GetCapturedStderr();
@@ -138,7 +139,10 @@ public:
         log = ::testing::internal::GetCapturedStderr();
     }
 
-    std::string PhdPath(const std::string& name) const { return dir.Path("phd_dir/" + name + ".phd.1"); }
+    std::string PhdPath(const std::string& name) const
+    {
+        return dir.Path("phd_dir/" + name + ".phd.1");
+    }
 
     Testing::TempDir dir;
     std::string consensus;
@@ -188,7 +192,8 @@ private:
         std::string text;
         for (int i = 0; i < read.length; ++i) {
             const int p = read.start + i;
-            char c = p >= 0 && p < static_cast<int>(consensus.size()) ? consensus[p] : filler[((p % 4) + 4) % 4];
+            char c = p >= 0 && p < static_cast<int>(consensus.size()) ? consensus[p]
+                                                                      : filler[((p % 4) + 4) % 4];
             const auto hom = read.homozygous.find(p);
             if (hom != read.homozygous.end())
                 c = hom->second;
@@ -261,12 +266,13 @@ private:
                 own[c] = read.complemented ? b.channel[3 - c] : b.channel[c];
             const int calledChannel = Channel(b.called);
             const int calledArea = calledChannel >= 0 ? b.channel[calledChannel] : 0;
-            poly += std::string(1, called) + " " + std::to_string(peak) + " " + std::to_string(calledArea) + " 0 ";
+            poly += std::string(1, called) + " " + std::to_string(peak) + " " +
+                std::to_string(calledArea) + " 0 ";
             if (b.second == 'N')
                 poly += "N -1 -1 0";
             else
                 poly += std::string(1, second) + " " + std::to_string(peak) + " " +
-                        std::to_string(b.channel[Channel(b.second)]) + " 0";
+                    std::to_string(b.channel[Channel(b.second)]) + " 0";
             for (int c = 0; c < 4; ++c)
                 poly += " " + std::to_string(own[c]);
             poly += "\n";
@@ -279,21 +285,23 @@ private:
     static std::string ReadRecord(const std::string& name, const std::string& text)
     {
         const std::string length = std::to_string(text.size());
-        return "RD " + name + " " + length + " 0 0\n" + text + "\n\nQA 1 " + length + " 1 " + length +
-               "\nDS CHROMAT_FILE: " + name + " PHD_FILE: " + name +
-               ".phd.1 TIME: Thu Jan  1 00:00:00 2026\n\n";
+        return "RD " + name + " " + length + " 0 0\n" + text + "\n\nQA 1 " + length + " 1 " +
+            length + "\nDS CHROMAT_FILE: " + name + " PHD_FILE: " + name +
+            ".phd.1 TIME: Thu Jan  1 00:00:00 2026\n\n";
     }
 
     void WriteAce() const
     {
         const int count = static_cast<int>(reads.size()) + (reference.empty() ? 0 : 1);
-        std::string ace = "AS 1 " + std::to_string(count) + "\n\nCO c1 " + std::to_string(consensus.size()) +
-                          " " + std::to_string(count) + " 0 U\n" + consensus + "\n\n";
+        std::string ace = "AS 1 " + std::to_string(count) + "\n\nCO c1 " +
+            std::to_string(consensus.size()) + " " + std::to_string(count) + " 0 U\n" + consensus +
+            "\n\n";
         const std::string refName = "genome.REF";
         if (!reference.empty())
             ace += "AF " + refName + " U " + std::to_string(referenceStart + 1) + "\n";
         for (const PlantedRead& read : reads)
-            ace += "AF " + read.name + (read.complemented ? " C " : " U ") + std::to_string(read.start + 1) + "\n";
+            ace += "AF " + read.name + (read.complemented ? " C " : " U ") +
+                std::to_string(read.start + 1) + "\n";
         ace += "\n";
         if (!reference.empty())
             ace += ReadRecord(refName, reference);
@@ -301,7 +309,7 @@ private:
             ace += ReadRecord(read.name, PaddedText(read));
         for (const PlantedTag& tag : tags)
             ace += "CT{\nc1 " + tag.type + " someone " + std::to_string(tag.position + 1) + " " +
-                   std::to_string(tag.position + 1) + " 260101:000000\n}\n\n";
+                std::to_string(tag.position + 1) + " 260101:000000\n}\n\n";
         dir.Write("edit_dir/project.ace", ace);
     }
 };

@@ -122,8 +122,9 @@ TEST_F(Clustering, RandomSampleShufflesFromTheTop)
 TEST_F(Clustering, NarrowGroupsAreOneLocusEach)
 {
     EXPECT_EQ(Ranges(IndelDetector::BuildLoci({100, 120, 300}, 50, 50)),
-              (std::vector<std::pair<int, int>>{{100, 120}, {300, 300}}));
-    EXPECT_EQ(Ranges(IndelDetector::BuildLoci({250}, 50, 50)), (std::vector<std::pair<int, int>>{{250, 250}}));
+        (std::vector<std::pair<int, int>>{{100, 120}, {300, 300}}));
+    EXPECT_EQ(Ranges(IndelDetector::BuildLoci({250}, 50, 50)),
+        (std::vector<std::pair<int, int>>{{250, 250}}));
     EXPECT_EQ(seedCalls, 2);  // reseeded at every call
     EXPECT_TRUE(IndelDetector::BuildLoci({}, 50, 50).empty());
     EXPECT_EQ(nextDraw, 0u);

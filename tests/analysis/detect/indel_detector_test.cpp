@@ -26,13 +26,14 @@ TEST(RepeatFreeIntervals, WhichRepeatsSplit)
         bool splits;
     };
     const Case cases[] = {{8, 2, false}, {9, 2, true}, {12, 2, true}, {8, 3, false}, {9, 3, true},
-                          {8, 1, true},  {3, 1, true}, {8, 10, false}, {9, 10, true}};
+        {8, 1, true}, {3, 1, true}, {8, 10, false}, {9, 10, true}};
     for (const Case& c : cases) {
         TestContig t(IndelTest::PlainConsensus(400));
         AddRepeat(t.contig, 200, 200 + c.copies * c.period, c.period);
         IndelDetector detector(false, t.options.minRepeatCopies);
         const Intervals got = detector.GetRepeatFreeIntervals(t.contig, 50, 350, false);
-        const Intervals expected = c.splits ? Intervals{{50, 199}, {200, 350}} : Intervals{{50, 350}};
+        const Intervals expected =
+            c.splits ? Intervals{{50, 199}, {200, 350}} : Intervals{{50, 350}};
         EXPECT_EQ(got, expected) << c.copies << " copies of period " << c.period;
     }
 }
@@ -56,7 +57,8 @@ TEST(RepeatFreeIntervals, RepeatsAsTheFinderFilesThem)
         EXPECT_EQ(repeat.period, 2);
         EXPECT_EQ(repeat.end - repeat.position, 2 * copies);
         const Intervals got = detector.GetRepeatFreeIntervals(t.contig, 50, 350, false);
-        EXPECT_EQ(got, copies == 9 ? (Intervals{{50, 200}, {201, 350}}) : (Intervals{{50, 350}})) << copies;
+        EXPECT_EQ(got, copies == 9 ? (Intervals{{50, 200}, {201, 350}}) : (Intervals{{50, 350}}))
+            << copies;
     }
 }
 
@@ -68,9 +70,9 @@ TEST(RepeatFreeIntervals, EachIntervalEndsBeforeARepeatInTheReadDirection)
     AddRepeat(t.contig, 340, 360, 1);  // reaches beyond the region: no split
     IndelDetector detector(false, t.options.minRepeatCopies);
     EXPECT_EQ(detector.GetRepeatFreeIntervals(t.contig, 50, 350, false),
-              (Intervals{{50, 99}, {100, 199}, {200, 350}}));
+        (Intervals{{50, 99}, {100, 199}, {200, 350}}));
     EXPECT_EQ(detector.GetRepeatFreeIntervals(t.contig, 50, 350, true),
-              (Intervals{{50, 110}, {111, 220}, {221, 350}}));
+        (Intervals{{50, 110}, {111, 220}, {221, 350}}));
     // A repeat at the very start of a forward region does not split it.
     EXPECT_EQ(detector.GetRepeatFreeIntervals(t.contig, 100, 150, false), (Intervals{{100, 150}}));
 }
@@ -141,7 +143,7 @@ TEST(PrepareContig, RepeatsLengthsAndReadDepth)
     detector.PrepareContig(t.contig);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Searching for indel sites with insertion/deletion lengths up to 7/7\n");
+        "Searching for indel sites with insertion/deletion lengths up to 7/7\n");
     ASSERT_EQ(t.contig.tandemRepeats.size(), 1u);
     const RepeatSite& repeat = t.contig.tandemRepeats.begin()->second;
     char line[64];
@@ -193,7 +195,7 @@ TEST(PrepareContig, LoadedReadsAddToTheDepthOfAWindowedAnalysis)
 // over 1..650 whose search region is 3..629.
 class ReadScan : public ::testing::Test {
 protected:
-    ReadScan() : t(Consensus()) {}
+    ReadScan() : t(Consensus()) { }
 
     static std::string Consensus()
     {
@@ -217,7 +219,8 @@ protected:
 
     int RepeatStart() const
     {
-        return t.contig.consensus.GetUnpaddedPosition(t.contig.tandemRepeats.begin()->second.position);
+        return t.contig.consensus.GetUnpaddedPosition(
+            t.contig.tandemRepeats.begin()->second.position);
     }
     int RepeatEnd() const
     {

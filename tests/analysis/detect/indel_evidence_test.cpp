@@ -29,7 +29,7 @@ struct PlantedCase {
     int expectedPosn;  // the first base behind the breakpoint in the read direction
 };
 
-class PlantedIndel : public ::testing::TestWithParam<PlantedCase> {};
+class PlantedIndel : public ::testing::TestWithParam<PlantedCase> { };
 
 TEST_P(PlantedIndel, FindsLengthAndBreakpoint)
 {
@@ -49,10 +49,9 @@ TEST_P(PlantedIndel, FindsLengthAndBreakpoint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PlantedIndel,
-                         ::testing::Values(PlantedCase{1, false, 201}, PlantedCase{5, false, 201},
-                                           PlantedCase{-1, false, 201}, PlantedCase{-5, false, 201},
-                                           PlantedCase{1, true, 199}, PlantedCase{5, true, 199},
-                                           PlantedCase{-1, true, 199}, PlantedCase{-5, true, 199}));
+    ::testing::Values(PlantedCase{1, false, 201}, PlantedCase{5, false, 201},
+        PlantedCase{-1, false, 201}, PlantedCase{-5, false, 201}, PlantedCase{1, true, 199},
+        PlantedCase{5, true, 199}, PlantedCase{-1, true, 199}, PlantedCase{-5, true, 199}));
 
 TEST(ScoreIndel, EqualTotalsKeepTheFirstCandidate)
 {
@@ -234,7 +233,8 @@ TEST(IndelRegionStats, ReadMissingABase)
         read.quality[static_cast<size_t>(k)] = 20;
     read.peakPositions[131] = read.peakPositions[130] + 20;  // one wide spacing
     for (int k = 132; k <= read.unpaddedLength; ++k)
-        read.peakPositions[static_cast<size_t>(k)] = read.peakPositions[static_cast<size_t>(k - 1)] + 10;
+        read.peakPositions[static_cast<size_t>(k)] =
+            read.peakPositions[static_cast<size_t>(k - 1)] + 10;
     const IndelRegionStats r = read.GetIndelRegionStats(100, 60, t.contig.consensus);
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.eventCount, 1);

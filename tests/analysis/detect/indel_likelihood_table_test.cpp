@@ -10,8 +10,8 @@
 namespace Duskmar {
 namespace {
 
-const char* const kObserved[] = {"AC", "AG", "AN", "AT", "CA", "CG", "CN", "CT", "GA",
-                                 "GC", "GN", "GT", "NN", "TA", "TC", "TG", "TN"};
+const char* const kObserved[] = {"AC", "AG", "AN", "AT", "CA", "CG", "CN", "CT", "GA", "GC", "GN",
+    "GT", "NN", "TA", "TC", "TG", "TN"};
 
 struct GivenRow {
     bool het;
@@ -21,12 +21,15 @@ struct GivenRow {
 
 // The rows that the built-in data must reproduce exactly.
 const GivenRow kGivenRows[] = {
-    {true, "AC", {-9.46655, -9.46655, -9.46655, -9.46655, -1.3873, -9.46655, -0.694309, -9.46655, -9.46655,
-                  -9.46655, -9.46655, -9.46655, -9.21034, -9.46655, -1.3873, -9.46655, -9.46655}},
-    {true, "AB", {-3.78832, -4.94803, -1.53187, -2.10469, -2.77334, -10.2486, -2.08047, -10.2486, -1.54103,
-                  -3.33197, -10.2486, -10.2486, -9.21034, -2.42766, -2.77334, -10.2486, -3.1204}},
-    {false, "AN", {-3.37937, -3.60132, -0.0840777, -3.96435, -13.6297, -13.0235, -9.86851, -14.3228, -11.6603,
-                   -12.0542, -8.84779, -12.7134, -6.90776, -13.0235, -13.2242, -12.8565, -9.44006}},
+    {true, "AC",
+        {-9.46655, -9.46655, -9.46655, -9.46655, -1.3873, -9.46655, -0.694309, -9.46655, -9.46655,
+            -9.46655, -9.46655, -9.46655, -9.21034, -9.46655, -1.3873, -9.46655, -9.46655}},
+    {true, "AB",
+        {-3.78832, -4.94803, -1.53187, -2.10469, -2.77334, -10.2486, -2.08047, -10.2486, -1.54103,
+            -3.33197, -10.2486, -10.2486, -9.21034, -2.42766, -2.77334, -10.2486, -3.1204}},
+    {false, "AN",
+        {-3.37937, -3.60132, -0.0840777, -3.96435, -13.6297, -13.0235, -9.86851, -14.3228, -11.6603,
+            -12.0542, -8.84779, -12.7134, -6.90776, -13.0235, -13.2242, -12.8565, -9.44006}},
 };
 
 TEST(LikelihoodData, ReproducesTheGivenValues)
@@ -35,7 +38,8 @@ TEST(LikelihoodData, ReproducesTheGivenValues)
     for (const GivenRow& row : kGivenRows) {
         const LikelihoodTable& table = row.het ? detector.hetTable : detector.homTable;
         for (int o = 0; o < 17; ++o)
-            EXPECT_EQ(table.Get(60, row.expected, kObserved[o]), row.values[o]) << row.expected << ' ' << kObserved[o];
+            EXPECT_EQ(table.Get(60, row.expected, kObserved[o]), row.values[o])
+                << row.expected << ' ' << kObserved[o];
     }
     EXPECT_EQ(kIndelLikelihoodData[0], -6.31009);
     EXPECT_EQ(detector.hetTable.Get(5, "AB", "AC"), -6.31009);
@@ -45,7 +49,8 @@ TEST(LikelihoodData, ReproducesTheGivenValues)
 
 TEST(LikelihoodData, EveryValueIsTheLogOfAProbability)
 {
-    const std::vector<double> values(kIndelLikelihoodData, kIndelLikelihoodData + kIndelLikelihoodCount);
+    const std::vector<double> values(
+        kIndelLikelihoodData, kIndelLikelihoodData + kIndelLikelihoodCount);
     EXPECT_LT(*std::max_element(values.begin(), values.end()), 0.0);
     EXPECT_GT(*std::min_element(values.begin(), values.end()), -30.0);
 }
@@ -81,8 +86,9 @@ TEST(LikelihoodTable, BinsCodesAndMissingCells)
     EXPECT_EQ(table.Get(30, "CG", "CG"), 0.0);  // never filled
     EXPECT_EQ(table.Get(30, "GC", "CT"), 0.0);  // an unsorted pair is another cell
     EXPECT_EQ(table.Get(65, "CG", "CT"), 0.0);  // no such bin
-    EXPECT_EQ(table.Row(LikelihoodTable::BinIndex(30), LikelihoodTable::PairCode("CT"))[LikelihoodTable::PairCode("CG")],
-              -2.5);
+    EXPECT_EQ(table.Row(LikelihoodTable::BinIndex(30),
+                  LikelihoodTable::PairCode("CT"))[LikelihoodTable::PairCode("CG")],
+        -2.5);
 }
 
 }  // namespace

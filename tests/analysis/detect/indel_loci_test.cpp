@@ -13,7 +13,7 @@ namespace {
 
 using IndelTest::TestContig;
 
-void NoSeed() {}
+void NoSeed() { }
 int ZeroDraw()
 {
     return 0;
@@ -64,7 +64,7 @@ TEST_F(Loci, CallsReadsFromTheirOwnHits)
     Add("r1", Hit(200, 2, 3.0));
     Add("r2", Hit(200, 2, -0.5));  // x = 0: positive
     Add("r4", Hit(200, 2, -5.0));  // in the locus, but no call of its own
-    Add("r5", Hit(205, 5, 1.0));   // complemented: moved to 200
+    Add("r5", Hit(205, 5, 1.0));  // complemented: moved to 200
     t.contig.tandemRepeats.Add(RepeatSite(10, 20, 1));
     const std::string err = Analyze();
     EXPECT_EQ(err.substr(0, 24), "Analyzing 1 indel loci.\n");
@@ -73,8 +73,8 @@ TEST_F(Loci, CallsReadsFromTheirOwnHits)
 
     // Locus [200, 200]: four hits among five covering reads.
     const double f = 4 / 5.0001;
-    const double llr = 0.060773 + 0.1379427 * 3 + 1.2477933 * f - 0.0047538 * 9 - 1.7787847 * f * f -
-                       0.0364597 * 3 * f - std::log(0.3);
+    const double llr = 0.060773 + 0.1379427 * 3 + 1.2477933 * f - 0.0047538 * 9 -
+        1.7787847 * f * f - 0.0364597 * 3 * f - std::log(0.3);
     ASSERT_EQ(t.contig.indelSites.size(), 1u);
     const IndelSite& site = t.contig.indelSites[0];
     EXPECT_EQ(site.position, 200);
@@ -189,7 +189,7 @@ TEST_F(Loci, HitsOfReadsOutsideTheWindow)
     t.AddPlainRead("far1", 300, 380);
     t.AddPlainRead("far2", 300, 380);
     Add("r1", Hit(200, 2, 3.0));
-    Add("far1", Hit(200, 2, 1.0));   // positive: called, but no base at the locus
+    Add("far1", Hit(200, 2, 1.0));  // positive: called, but no base at the locus
     Add("far2", Hit(200, 2, -0.9));  // negative: no call at all
     Analyze();
     const auto& calls = t.contig.indelReadCalls.at(200);
@@ -261,7 +261,8 @@ TEST_F(Loci, SamplesPoolTheirReads)
     EXPECT_TRUE(g.contig.FindSequence(String("s1b"))->indelFlag);
     // Sample s2: only its chosen read is called.
     EXPECT_EQ(calls.at("s2a").state, 'L');
-    EXPECT_EQ(calls.at("s2a").percent, Percent(odds * std::exp(-7.0) / (1 + odds * std::exp(-7.0))));
+    EXPECT_EQ(
+        calls.at("s2a").percent, Percent(odds * std::exp(-7.0) / (1 + odds * std::exp(-7.0))));
     EXPECT_EQ(calls.at("s2b").state, 'w');
 }
 
@@ -320,7 +321,8 @@ TEST_F(Loci, RunScansEveryUsableRead)
     testing::internal::CaptureStderr();
     detector.Run(t.contig);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Searching for indel sites with insertion/deletion lengths up to 15/15\n"), std::string::npos);
+    EXPECT_NE(err.find("Searching for indel sites with insertion/deletion lengths up to 15/15\n"),
+        std::string::npos);
     EXPECT_EQ(detector.records.size(), 4u);
     EXPECT_EQ(detector.records.count(String("r2")), 0u);
     EXPECT_GT(detector.records.find(String("r1"))->second.llr, -1.0);

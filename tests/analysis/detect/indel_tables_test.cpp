@@ -13,16 +13,20 @@ namespace {
 
 using IndelTest::TestContig;
 
-const char* const kHeader =
-    "                       seqName           start             end        msatPosn      dbmsatPosn             llr"
-    "          pIndel       pNonIndel        pIndelIR       indelPosn        indelLen   downstreamLen          nSites"
-    "         htRatio          htDrop       nAlnReads       upstreamQ      complement       upHtRatio          nsallr"
-    "          msDist\n";
+const char* const kHeader = "                       seqName           start             end        "
+                            "msatPosn      dbmsatPosn             llr"
+                            "          pIndel       pNonIndel        pIndelIR       indelPosn      "
+                            "  indelLen   downstreamLen          nSites"
+                            "         htRatio          htDrop       nAlnReads       upstreamQ      "
+                            "complement       upHtRatio          nsallr"
+                            "          msDist\n";
 
-const char* const kFreshRow =
-    "             -1              -1              -1              -1              -7          -1e+20               0"
-    "               0              -1               0              -1               0               0               0"
-    "               0               0               0               0              -7               0\n";
+const char* const kFreshRow = "             -1              -1              -1              -1     "
+                              "         -7          -1e+20               0"
+                              "               0              -1               0              -1    "
+                              "           0               0               0"
+                              "               0               0               0               0    "
+                              "          -7               0\n";
 
 TEST(RecordTable, HeaderAndRowLayout)
 {
@@ -88,12 +92,12 @@ TEST(LocusTable, PlainFieldsWithoutWidths)
     std::ostringstream out;
     EXPECT_EQ(&IndelDetector::PrintLoci(out, {a, b}), &out);
     EXPECT_EQ(out.str(),
-              "posn indelLen msatPosn start end cardinality dbmsatPosn llr seqllr fracNR\n"
-              "200 2 -1 199 201 4 77 1.40812 3 0.79998\n"
-              "0 0 0 0 0 0 -1 -1e+20 -1e+20 0\n");
+        "posn indelLen msatPosn start end cardinality dbmsatPosn llr seqllr fracNR\n"
+        "200 2 -1 199 201 4 77 1.40812 3 0.79998\n"
+        "0 0 0 0 0 0 -1 -1e+20 -1e+20 0\n");
 }
 
-void NoSeed() {}
+void NoSeed() { }
 int ZeroDraw()
 {
     return 0;

@@ -55,8 +55,8 @@ public:
     // A read of the given padded text (in contig direction) starting at an
     // aligned position, with clean trace data: quality q everywhere, one
     // peak of height 1000 per base every 10 trace points, no second peaks.
-    Sequence& AddRead(const std::string& name, int alignStart, const std::string& padded, bool complemented = false,
-                      int q = 40)
+    Sequence& AddRead(const std::string& name, int alignStart, const std::string& padded,
+        bool complemented = false, int q = 40)
     {
         std::unique_ptr<Sequence> read(new Sequence(&options));
         read->Setup(String(name.c_str()), alignStart, complemented, nullptr);
@@ -86,11 +86,13 @@ public:
     }
 
     // A read covering consensus positions first..last exactly.
-    Sequence& AddPlainRead(const std::string& name, int first, int last, bool complemented = false, int q = 40)
+    Sequence& AddPlainRead(
+        const std::string& name, int first, int last, bool complemented = false, int q = 40)
     {
         const std::string text = contig.consensus.GetBaseText();
-        return AddRead(name, first - 1, text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)),
-                       complemented, q);
+        return AddRead(name, first - 1,
+            text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)),
+            complemented, q);
     }
 
     // Plants a heterozygous indel of length L (positive: deletion,

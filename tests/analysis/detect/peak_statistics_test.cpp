@@ -136,10 +136,10 @@ TEST(PeakStatisticsTest, SecondPeakBelowTwiceItsNeighboursIsAShoulder)
         bool removed;
     };
     const Case cases[] = {
-        {300, 210, 'A', true},    // 400 < 420
-        {300, 190, 'A', false},   // 400 >= 380
-        {300, 200, 'A', false},   // 400 is not below 400
-        {300, 300, 'G', false},   // a neighbour called G counts as 0
+        {300, 210, 'A', true},  // 400 < 420
+        {300, 190, 'A', false},  // 400 >= 380
+        {300, 200, 'A', false},  // 400 is not below 400
+        {300, 300, 'G', false},  // a neighbour called G counts as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " " << c.right << " " << c.rightCall);
@@ -148,7 +148,8 @@ TEST(PeakStatisticsTest, SecondPeakBelowTwiceItsNeighboursIsAShoulder)
         Sequence& read = f.AddRead(text);
         ReadFixture::SetPeaks(read, 1, 1000, 0, c.left, 0);
         ReadFixture::SetPeaks(read, 2, 0, 1000, 400, 0, 'G', 0.3f);
-        ReadFixture::SetPeaks(read, 3, c.rightCall == 'A' ? 1000 : 0, 0, c.rightCall == 'G' ? 1000 : c.right, 0);
+        ReadFixture::SetPeaks(
+            read, 3, c.rightCall == 'A' ? 1000 : 0, 0, c.rightCall == 'G' ? 1000 : c.right, 0);
         read.ComputePeakStatistics();
         if (c.removed) {
             EXPECT_EQ('g', read.base2[2]);
@@ -210,7 +211,8 @@ TEST(PeakStatisticsTest, SecondPeakResidualsLoseTheirContextMean)
         channels[std::string("ACGT").find(called)] = 3000;
         if (seconds[i - 1] != 'N')
             channels[std::string("ACGT").find(seconds[i - 1])] = heights[i - 1];
-        ReadFixture::SetPeaks(read, i, channels[0], channels[1], channels[2], channels[3], seconds[i - 1], 0.1f);
+        ReadFixture::SetPeaks(
+            read, i, channels[0], channels[1], channels[2], channels[3], seconds[i - 1], 0.1f);
     }
     read.ComputePeakStatistics();
     for (int j : {3, 4, 5})

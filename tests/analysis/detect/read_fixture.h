@@ -32,7 +32,7 @@ public:
     // A loaded read: every base in the high-quality window, no second
     // peaks, no signal and quality 30 until a test sets them.
     Sequence& AddRead(const std::string& padded, int alignStart = 0, bool complemented = false,
-                      const std::string& name = "read")
+        const std::string& name = "read")
     {
         reads.push_back(std::unique_ptr<Sequence>(new Sequence(nullptr)));
         Sequence& read = *reads.back();
@@ -55,8 +55,8 @@ public:
     // A one-base read at aligned position p, scored there with the given
     // log-odds and made the current site, as the analyses leave it before
     // the column is scored.
-    Sequence& AddScoredRead(int p, char called, char second, float het, float hom, bool complemented = false,
-                            const std::string& name = "read")
+    Sequence& AddScoredRead(int p, char called, char second, float het, float hom,
+        bool complemented = false, const std::string& name = "read")
     {
         Sequence& read = AddRead(std::string(1, called), p, complemented, name);
         read.base2[1] = second;
@@ -69,7 +69,7 @@ public:
     // The four channel amplitudes of base i, its second base and area
     // ratio; the called and second heights follow from the channels.
     static void SetPeaks(Sequence& read, int i, long a, long c, long g, long t, char second = 'N',
-                         float areaRatio = 0.0f)
+        float areaRatio = 0.0f)
     {
         read.heightA[i] = a;
         read.heightC[i] = c;

@@ -24,7 +24,7 @@ protected:
         for (int k = 0; k < 9; ++k)
             fixture.contig.strandMean[Contig::FORWARD_CALLED][k] = 0.125;
         read.strandMeans = {&fixture.contig.strandMean[Contig::FORWARD_CALLED],
-                            &fixture.contig.strandMean[Contig::FORWARD_SECOND]};
+            &fixture.contig.strandMean[Contig::FORWARD_SECOND]};
     }
 
     void SetQualities(int site, int neighbours)
@@ -34,7 +34,8 @@ protected:
         read.quality[kBase] = static_cast<char>(site);
     }
 
-    void SetResiduals(float major1, float minor1, float major2, float minor2, float noise1, float noise2)
+    void SetResiduals(
+        float major1, float minor1, float major2, float minor2, float noise1, float noise2)
     {
         read.resMajor1[kBase] = major1;
         read.resMinor1[kBase] = minor1;
@@ -143,7 +144,7 @@ TEST_F(SiteEvidenceTest, FeaturesBeyondFiftyAreDropped)
     const Case cases[] = {
         {3.0985f, 1e-4f, 106.607185f},  // f4 = 49.99956 stays
         {3.099f, 1e-4f, -8.06490135f},  // f4 = 50.00069 becomes 0
-        {0.5f, 1e-9f, 51.61269f},       // f1 = -63.7 becomes 0
+        {0.5f, 1e-9f, 51.61269f},  // f1 = -63.7 becomes 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.major2);

@@ -26,7 +26,7 @@ struct ReadOdds {
 // a second peak G, unless a test sets them otherwise.
 class SourceGenotypeTest : public testing::Test {
 protected:
-    SourceGenotypeTest() : fixture("A") {}
+    SourceGenotypeTest() : fixture("A") { }
 
     Source& MakeSource(const std::vector<ReadOdds>& reads)
     {
@@ -136,8 +136,8 @@ TEST_F(SourceGenotypeTest, GenotypePosteriorsAndTies)
     const Case cases[] = {
         {1.0f, 1.0f, 0.05f, 0, 0.9025f, 0.0025f, 0.095f},
         {20.0f, 10.0f, 0.5f, 2, 5.0f / 10.25f, 5.0f / 10.25f, 5.0f / 10.25f},  // hom = het
-        {1.0f, 0.0f, 0.5f, 1, 0.5f, 0.5f, 0.0f},                             // R = hom
-        {0.0f, 0.5f, 0.5f, 2, 0.5f, 0.0f, 0.5f},                             // R = het
+        {1.0f, 0.0f, 0.5f, 1, 0.5f, 0.5f, 0.0f},  // R = hom
+        {0.0f, 0.5f, 0.5f, 2, 0.5f, 0.0f, 0.5f},  // R = het
         {1.0f, 1.0f, 0.5f, 2, 0.5f, 0.25f, 0.5f},
     };
     for (const Case& c : cases) {

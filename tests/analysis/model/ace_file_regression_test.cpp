@@ -35,7 +35,8 @@ TEST(AceFileRegressionTest, EveryFoundInputGivesItsTranscript)
     ASSERT_FALSE(cases.empty());
     for (const std::filesystem::path& input : cases) {
         TempDir dir;
-        ReaderCases::ProjectDirs dirs{dir.Path(""), dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
+        ReaderCases::ProjectDirs dirs{
+            dir.Path(""), dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
         std::string ace = dir.Write("input.ace", Testing::ReadFile(input.string()));
         std::filesystem::path expected = input;
         expected.replace_extension(".txt");

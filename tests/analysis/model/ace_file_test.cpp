@@ -202,8 +202,8 @@ TEST_F(AceFileTest, ContigHoldsConsensusReadsAndReference)
     options.refMode = 1;
     std::string path = kDataDir + "two_contigs.ace";
     std::unique_ptr<Contig> contig = ReadNamed(path, "Contig1");
-    EXPECT_EQ(stderrText,
-              "Reading contig `Contig1'\nUsing sequence s1.REF as reference sequence.\n");
+    EXPECT_EQ(
+        stderrText, "Reading contig `Contig1'\nUsing sequence s1.REF as reference sequence.\n");
 
     EXPECT_EQ(contig->consensus.name, "Contig1");
     EXPECT_EQ(contig->paddedLength, 12);
@@ -254,7 +254,8 @@ TEST_F(AceFileTest, LaterContigGetsOnlyItsOwnReads)
 TEST_F(AceFileTest, ReferenceSkippedWithoutReferenceMode)
 {
     std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
-    EXPECT_EQ(stderrText, "Reading contig `Contig1'\nWarning: skipping reference sequence s1.REF\n");
+    EXPECT_EQ(
+        stderrText, "Reading contig `Contig1'\nWarning: skipping reference sequence s1.REF\n");
     EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r1", "r2", "x3"}));
     EXPECT_EQ(contig->reference.name, "s1.REF");
     EXPECT_STREQ(contig->reference.GetBaseText(), "TTACGTA");
@@ -264,8 +265,9 @@ TEST_F(AceFileTest, MissingReferenceIsReportedInReferenceMode)
 {
     options.refMode = 2;
     std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig2");
-    EXPECT_EQ(stderrText, "Reading contig `Contig2'\nWarning: ref sequence requested, but no "
-                          "sequence containing `.REF' found\n");
+    EXPECT_EQ(stderrText,
+        "Reading contig `Contig2'\nWarning: ref sequence requested, but no "
+        "sequence containing `.REF' found\n");
 }
 
 TEST_F(AceFileTest, EmptyReferenceIdentifierMarksNoRead)
@@ -282,12 +284,14 @@ TEST_F(AceFileTest, ComplementedReferenceWithIndelDetectionEndsTheRun)
     options.indelDetection = true;
     std::string path = dir.Write("ref.ace", "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF C 1\nAF r U 1\n");
     EXPECT_THROW(ReadNamed(path, "c"), int);
-    EXPECT_EQ(stderrText, "Reading contig `c'\nComplemented reference sequences are not currently "
-                          "supported with indel detection.\n");
+    EXPECT_EQ(stderrText,
+        "Reading contig `c'\nComplemented reference sequences are not currently "
+        "supported with indel detection.\n");
 
     options.indelDetection = false;
-    dir.Write("ref.ace", "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF C 2\nAF r U 1\nRD r 4\nACGT\n"
-                         "QA 1 4 1 4\nDS PHD_FILE: r\nRD a.REF 2\nA*\nC\nQA 1 3 1 3\n");
+    dir.Write("ref.ace",
+        "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF C 2\nAF r U 1\nRD r 4\nACGT\n"
+        "QA 1 4 1 4\nDS PHD_FILE: r\nRD a.REF 2\nA*\nC\nQA 1 3 1 3\n");
     std::unique_ptr<Contig> contig = ReadNamed(path, "c");
     EXPECT_TRUE(contig->reference.complemented);
     EXPECT_EQ(contig->reference.offset, 1);
@@ -297,8 +301,7 @@ TEST_F(AceFileTest, ComplementedReferenceWithIndelDetectionEndsTheRun)
 TEST_F(AceFileTest, SecondReferenceLikeReadIsAnOrdinaryRead)
 {
     options.refMode = 1;
-    std::string path = dir.Write(
-        "refs.ace",
+    std::string path = dir.Write("refs.ace",
         "AS 1 2\n\nCO c 4\nACGT\n\nAF a.REF U 1\nAF b.REF U 1\nRD a.REF 4\nACGT\nQA 1 4 1 4\n"
         "RD b.REF 4\nACGT\nQA 1 4 1 4\nDS PHD_FILE: b\n");
     std::unique_ptr<Contig> contig = ReadNamed(path, "c");
@@ -384,8 +387,8 @@ TEST_F(AceFileTest, TagBlockThirdLineIsConsumedWhateverItHolds)
     context.verifiedTagTypes = {"t"};
     std::unique_ptr<Contig> contig;
     std::string path = dir.Write("tags.ace",
-                                 "AS 1 0\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 x\nAF r U 1\n}\n"
-                                 "CT{\nc t s 3 4 x\nCOMMENT{\n  padded  \n\nC}\n}\n");
+        "AS 1 0\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 x\nAF r U 1\n}\n"
+        "CT{\nc t s 3 4 x\nCOMMENT{\n  padded  \n\nC}\n}\n");
     contig = ReadNamed(path, "c");
     EXPECT_TRUE(contig->empty());  // the AF line was the tag's third line
     ASSERT_EQ(contig->verifiedTags.size(), 2u);
@@ -400,9 +403,10 @@ TEST_F(AceFileTest, TagBlockThirdLineIsConsumedWhateverItHolds)
 
 TEST_F(AceFileTest, EmptyConsensus)
 {
-    std::unique_ptr<Contig> contig = ReadNamed(dir.Write("e.ace", "AS 1 0\n\nCO c 0\n\nAF r U 1\n"
-                                                                  "RD r 1\nA\nQA 1 1 1 1\n"),
-                                               "c");
+    std::unique_ptr<Contig> contig = ReadNamed(dir.Write("e.ace",
+                                                   "AS 1 0\n\nCO c 0\n\nAF r U 1\n"
+                                                   "RD r 1\nA\nQA 1 1 1 1\n"),
+        "c");
     EXPECT_EQ(contig->paddedLength, 0);
     EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r"}));
     contig = ReadNamed(dir.Write("e.ace", "AS 1 0\n\nCO c 0"), "c");
@@ -462,16 +466,16 @@ TEST_F(AceFileTest, ContigEntryMustPointAtACoLine)
 TEST_F(AceFileTest, ReadsWithoutOwnRecordAreLeftOut)
 {
     std::string path = dir.Write("dup.ace",
-                                 "AS 1 3\n\nCO c 4\nACGT\n\nAF a U 1\nAF b U 2\nAF a C 3\nAF c U 1\n"
-                                 "RD a 4\nACGT\nQA 1 4 1 4\nDS PHD_FILE: a\n\n"
-                                 "CO d 4\nACGT\n\nAF c U 1\nRD b 3\nCGT\nQA 1 3 1 3\n"
-                                 "RD c 4\nACGT\nQA 1 4 1 4\n");
+        "AS 1 3\n\nCO c 4\nACGT\n\nAF a U 1\nAF b U 2\nAF a C 3\nAF c U 1\n"
+        "RD a 4\nACGT\nQA 1 4 1 4\nDS PHD_FILE: a\n\n"
+        "CO d 4\nACGT\n\nAF c U 1\nRD b 3\nCGT\nQA 1 3 1 3\n"
+        "RD c 4\nACGT\nQA 1 4 1 4\n");
     std::unique_ptr<Contig> contig = ReadNamed(path, "c");
     EXPECT_EQ(stderrText,
-              "Reading contig `c'\n"
-              "Warning: second `AF' line for sequence a in contig c - skipping it.\n"
-              "Warning: sequence b in contig c has no `RD' record - skipping it.\n"
-              "Warning: sequence c in contig c has no `RD' record - skipping it.\n");
+        "Reading contig `c'\n"
+        "Warning: second `AF' line for sequence a in contig c - skipping it.\n"
+        "Warning: sequence b in contig c has no `RD' record - skipping it.\n"
+        "Warning: sequence c in contig c has no `RD' record - skipping it.\n");
     EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"a"}));
     EXPECT_EQ(contig->readNames, (std::vector<std::string>{"a"}));
     const Sequence* a = contig->FindSequence("a");
@@ -489,12 +493,12 @@ TEST_F(AceFileTest, VerboseReadingNamesReadsAndTagCounts)
     context.verifiedTagTypes = {"verified"};
     std::unique_ptr<Contig> contig = ReadNamed(kDataDir + "two_contigs.ace", "Contig1");
     EXPECT_EQ(stderrText,
-              "Reading contig `Contig1'\n"
-              "Adding sequence r1 to contig Contig1\n"
-              "Warning: skipping reference sequence s1.REF\n"
-              "Adding sequence r2 to contig Contig1\n"
-              "Adding sequence x3 to contig Contig1\n"
-              "\ncontig Contig1\n  verified tags: 2\n  manual tags:   1\n  manualindel tags: 0");
+        "Reading contig `Contig1'\n"
+        "Adding sequence r1 to contig Contig1\n"
+        "Warning: skipping reference sequence s1.REF\n"
+        "Adding sequence r2 to contig Contig1\n"
+        "Adding sequence x3 to contig Contig1\n"
+        "\ncontig Contig1\n  verified tags: 2\n  manual tags:   1\n  manualindel tags: 0");
 }
 
 TEST_F(AceFileTest, EditorSampleIsIndexedAndRead)
@@ -513,17 +517,17 @@ TEST_F(AceFileTest, EditorSampleIsIndexedAndRead)
     EXPECT_EQ(contig->paddedLength, 1475);
     EXPECT_EQ(contig->consensus.GetBaseText()[0], 'A');  // upper-cased
     EXPECT_EQ(ReadNames(*contig),
-              (std::vector<std::string>{"K26-217c", "K26-526t", "K26-961c", "K26-394c", "K26-291s",
-                                        "K26-822c", "K26-572c", "K26-766c"}));
+        (std::vector<std::string>{"K26-217c", "K26-526t", "K26-961c", "K26-394c", "K26-291s",
+            "K26-822c", "K26-572c", "K26-766c"}));
     std::vector<int> starts;
     for (const Sequence* read : *contig)
         starts.push_back(read->alignStart);
     EXPECT_EQ(starts, (std::vector<int>{497, 509, 576, 796, 827, 882, 0, 407}));
     EXPECT_TRUE(contig->FindSequence("K26-766c")->complemented);
     EXPECT_EQ(LineAt(path, contig->FindSequence("K26-217c")->acePosition),
-              "tcccCgtgagatcatcctgaAGTGGAGGGCATGGGGCTTGGCTGGGCTTA");
+        "tcccCgtgagatcatcctgaAGTGGAGGGCATGGGGCTTGGCTGGGCTTA");
     EXPECT_EQ(LineAt(path, contig->FindSequence("K26-766c")->acePosition),
-              "gaataattggaatcacggcaaaaatttggggacaaatattatttccaaaa");
+        "gaataattggaatcacggcaaaaatttggggacaaatattatttccaaaa");
 
     ASSERT_EQ(contig->columnTags.size(), 1u);
     EXPECT_EQ(contig->columnTags.begin()->second.position, 975);

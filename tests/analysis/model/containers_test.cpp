@@ -11,7 +11,7 @@ namespace {
 
 // Records its destruction, so that a test sees which elements a list freed.
 struct Tracked {
-    Tracked(int id, std::vector<int>* log) : id(id), log(log) {}
+    Tracked(int id, std::vector<int>* log) : id(id), log(log) { }
     virtual ~Tracked() { log->push_back(id); }
     int id;
     std::vector<int>* log;

@@ -26,14 +26,14 @@ TEST(ReMatcher, ExtendedUnanchoredCaseSensitiveMatching)
     const Case cases[] = {
         {"B", "aBc", true},
         {"B", "Bxx", true},
-        {"B", "abc", false},          // case-sensitive
-        {"^B", "aBc", false},         // anchored at the start
+        {"B", "abc", false},  // case-sensitive
+        {"^B", "aBc", false},  // anchored at the start
         {"^B", "Bxx", true},
         {"c$", "aBc", true},
         {"c$", "cab", false},
-        {"s1|s2", "x_s2_f", true},    // alternation without escapes
+        {"s1|s2", "x_s2_f", true},  // alternation without escapes
         {"s1|s2", "x_s3_f", false},
-        {"a+b", "xaaab", true},       // repetition without escapes
+        {"a+b", "xaaab", true},  // repetition without escapes
         {"^r(12)?x$", "rx", true},
         {"^r(12)?x$", "r12x", true},
         {"^r(12)?x$", "r1x", false},
@@ -52,8 +52,10 @@ TEST(ReMatcher, WorksThroughTheBaseAndIsNotCopyable)
     std::unique_ptr<StringPredicate> predicate(new ReMatcher("^abc"));
     EXPECT_TRUE((*predicate)("abcdef"));
     EXPECT_FALSE((*predicate)("xabc"));
-    static_assert(!std::is_copy_constructible<ReMatcher>::value, "ReMatcher owns its compiled expression");
-    static_assert(!std::is_copy_assignable<ReMatcher>::value, "ReMatcher owns its compiled expression");
+    static_assert(
+        !std::is_copy_constructible<ReMatcher>::value, "ReMatcher owns its compiled expression");
+    static_assert(
+        !std::is_copy_assignable<ReMatcher>::value, "ReMatcher owns its compiled expression");
 }
 
 TEST(ReMatcher, BadPatternThrowsBadRegexp)
@@ -64,7 +66,8 @@ TEST(ReMatcher, BadPatternThrowsBadRegexp)
             FAIL() << "accepted " << pattern;
         } catch (const BadRegexp& e) {
             EXPECT_STREQ(e.Pattern(), pattern);
-            EXPECT_EQ(std::string(e.what()), std::string("invalid regular expression: `") + pattern + "'");
+            EXPECT_EQ(std::string(e.what()),
+                std::string("invalid regular expression: `") + pattern + "'");
         }
     }
 }

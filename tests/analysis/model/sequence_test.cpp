@@ -17,7 +17,7 @@ namespace {
 // Gives a read its bases and PHD rows by hand: quality q[i] and peak
 // position 10 * i for row i.
 void Load(Sequence& read, const char* padded, const std::vector<int>& q, int alignStart = 0,
-          bool complemented = false, const char* name = "read")
+    bool complemented = false, const char* name = "read")
 {
     read.Setup(String(name), alignStart, complemented, nullptr);
     read.SetPaddedSequence(String(padded));
@@ -114,7 +114,13 @@ TEST(Sequence, PositionMaps)
         int readComplemented;
     };
     const Case cases[] = {
-        {10, 1, 1, 3}, {11, 2, 1, 2}, {12, 2, 2, 2}, {13, 3, 3, 1}, {14, 4, 3, 0}, {9, -1, 0, 0}, {15, -1, 0, 0},
+        {10, 1, 1, 3},
+        {11, 2, 1, 2},
+        {12, 2, 2, 2},
+        {13, 3, 3, 1},
+        {14, 4, 3, 0},
+        {9, -1, 0, 0},
+        {15, -1, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(forward.GetUnpaddedIndex(c.p), c.unpaddedIndex) << "p " << c.p;
@@ -163,10 +169,10 @@ TEST(Sequence, QualityClipTable)
     };
     const Case cases[] = {
         {"A*CG*", 3, 4, 2, 3, true},
-        {"A*CG*", 2, 4, 1, 3, true},    // starts on a pad: the base before it
-        {"*ACG", 1, 3, 1, 2, true},     // a pad before the first base: 1
-        {"A*CG*", 1, 2, 1, 2, true},    // ends on a pad: the base after it
-        {"A*CG*", 1, 5, 1, 3, true},    // the base after the last pad is clamped to n
+        {"A*CG*", 2, 4, 1, 3, true},  // starts on a pad: the base before it
+        {"*ACG", 1, 3, 1, 2, true},  // a pad before the first base: 1
+        {"A*CG*", 1, 2, 1, 2, true},  // ends on a pad: the base after it
+        {"A*CG*", 1, 5, 1, 3, true},  // the base after the last pad is clamped to n
         {"A*CG*", -1, -1, 1, 2, true},  // no clip: 1..n - 1
         {"A*CG*", 0, 4, 0, 0, false},
         {"A*CG*", 1, 6, 0, 0, false},
@@ -331,9 +337,12 @@ TEST(QualityWindow, WindowRuleTable)
         int mean;
     };
     const Case cases[] = {
-        {"low edges trimmed", Join({Repeat(10, 5), Repeat(30, 30), Repeat(10, 5)}), 1, 40, true, 6, 35, 30},
-        {"edge threshold 18 stays, 17 goes", Join({{17, 18}, Repeat(30, 20), {18, 17}}), 1, 24, true, 2, 23, 28},
-        {"window slides up to the target", Join({Repeat(10, 15), Repeat(30, 25)}), 1, 40, true, 16, 40, 30},
+        {"low edges trimmed", Join({Repeat(10, 5), Repeat(30, 30), Repeat(10, 5)}), 1, 40, true, 6,
+            35, 30},
+        {"edge threshold 18 stays, 17 goes", Join({{17, 18}, Repeat(30, 20), {18, 17}}), 1, 24,
+            true, 2, 23, 28},
+        {"window slides up to the target", Join({Repeat(10, 15), Repeat(30, 25)}), 1, 40, true, 16,
+            40, 30},
         {"21 bases suffice", Repeat(30, 21), 1, 21, true, 1, 21, 30},
         {"20 bases never do", Repeat(59, 20), 1, 20, false, 1, 0, 0},
         {"target never reached", Repeat(20, 30), 1, 30, false, 1, 0, 0},
@@ -544,11 +553,8 @@ TEST(Sequence, GenotypeWriteBack)
         char base2;
     };
     const Case cases[] = {
-        {'A', 'G', 0, 'A', 'A'},
-        {'A', 'G', 1, 'G', 'G'},
-        {'T', 'C', 2, 'C', 'T'},
-        {'C', 'T', 2, 'C', 'T'},
-        {'A', 'G', 7, 'C', 'N'},  // other codes change no base
+        {'A', 'G', 0, 'A', 'A'}, {'A', 'G', 1, 'G', 'G'}, {'T', 'C', 2, 'C', 'T'},
+        {'C', 'T', 2, 'C', 'T'}, {'A', 'G', 7, 'C', 'N'},  // other codes change no base
     };
     for (const Case& c : cases) {
         Sequence read(nullptr);
@@ -571,7 +577,8 @@ TEST(Sequence, GenotypeScorePercent)
         float posterior;
         int percent;
     };
-    const Case cases[] = {{1.0f, 99}, {0.995f, 99}, {0.5f, 50}, {0.999f, 99}, {0.126f, 12}, {0.0f, 0}};
+    const Case cases[] = {
+        {1.0f, 99}, {0.995f, 99}, {0.5f, 50}, {0.999f, 99}, {0.126f, 12}, {0.0f, 0}};
     Sequence read(nullptr);
     Load(read, "ACGT", {});
     ASSERT_TRUE(read.HasBaseAt(0));
@@ -623,9 +630,15 @@ TEST(Sequence, MatchingASourceId)
         bool matches;
     };
     const Case cases[] = {
-        {"s1z", "s1", 0, true},   {"s2y", "s1", 0, false}, {"xs1", "s1", 1, true},
-        {"xs1", "s1", 0, false},  {"s1", "s1", 2, false},  {"s", "s1", 0, false},
-        {"r_S1_3", "_S1_", -1, true}, {"r_S2_3", "_S1_", -1, false}, {"r_S1_3", "", -1, false},
+        {"s1z", "s1", 0, true},
+        {"s2y", "s1", 0, false},
+        {"xs1", "s1", 1, true},
+        {"xs1", "s1", 0, false},
+        {"s1", "s1", 2, false},
+        {"s", "s1", 0, false},
+        {"r_S1_3", "_S1_", -1, true},
+        {"r_S2_3", "_S1_", -1, false},
+        {"r_S1_3", "", -1, false},
     };
     for (const Case& c : cases) {
         Sequence read(nullptr);
@@ -719,11 +732,13 @@ TEST(Sequence, SameBaseAverages)
 TEST(Sequence, NeighbourQualityLeavesOutTheAdjacentBases)
 {
     Sequence read(nullptr);
-    Load(read, Bases(20).c_str(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    Load(read, Bases(20).c_str(),
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
     read.HasBaseAt(4);  // base 5
     EXPECT_DOUBLE_EQ(read.GetNeighbourQuality(), (3 + 2 + 1 + 7 + 8 + 9 + 10 + 11 + 12) / 9.0);
     read.HasBaseAt(9);  // base 10
-    EXPECT_DOUBLE_EQ(read.GetNeighbourQuality(), (8 + 7 + 6 + 5 + 4 + 3 + 12 + 13 + 14 + 15 + 16 + 17) / 12.0);
+    EXPECT_DOUBLE_EQ(
+        read.GetNeighbourQuality(), (8 + 7 + 6 + 5 + 4 + 3 + 12 + 13 + 14 + 15 + 16 + 17) / 12.0);
     Sequence tiny(nullptr);
     Load(tiny, "AC", {30, 30});
     tiny.HasBaseAt(0);
@@ -782,10 +797,11 @@ TEST(Sequence, DumpTable)
     std::ostringstream out;
     read.Dump(out);
     EXPECT_EQ(out.str(),
-              "posnC\tbaseC\talignMap\tposnS\tbase1\tbase2\theightA\theightC\theightG\theightT\theight1\t"
-              "height2\tareaRatio\tresMajor1\tresMinor1\tresMajor2\tresMinor2\taverage1\taverage2\tstate\t"
-              "genotype\tscore\n"
-              "0\tA\t1\t1\tA\tN\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
-              "1\t*\t-1\t-1\t*\t*\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
-              "2\tC\t2\t2\tC\tG\t0\t400\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
+        "posnC\tbaseC\talignMap\tposnS\tbase1\tbase2\theightA\theightC\theightG\theightT\theight1\t"
+        "height2\tareaRatio\tresMajor1\tresMinor1\tresMajor2\tresMinor2\taverage1\taverage2\tstate"
+        "\t"
+        "genotype\tscore\n"
+        "0\tA\t1\t1\tA\tN\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
+        "1\t*\t-1\t-1\t*\t*\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
+        "2\tC\t2\t2\tC\tG\t0\t400\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
 }

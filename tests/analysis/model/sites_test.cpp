@@ -59,7 +59,8 @@ TEST(SiteMap, AddKeepsFileOrderForEqualKeysAndSortsByPosition)
     verified.Add(Tag(10, "second"));
     verified.Add(Tag(30, "third"));
     verified.Add(Tag(20, "fourth"));
-    EXPECT_EQ(Types(verified), (std::vector<std::string>{"10:second", "20:fourth", "30:first", "30:third"}));
+    EXPECT_EQ(Types(verified),
+        (std::vector<std::string>{"10:second", "20:fourth", "30:first", "30:third"}));
 }
 
 TEST(SiteMap, ReplaceSwapsTheRecordWithTheSameKeyOrAdds)

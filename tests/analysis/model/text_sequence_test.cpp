@@ -31,8 +31,9 @@ std::string Repeats(const SiteMap<RepeatSite>& repeats)
 {
     std::string out;
     for (const auto& entry : repeats) {
-        out += "[" + std::to_string(entry.first) + " " + std::to_string(entry.second.position) + ".." +
-               std::to_string(entry.second.end) + " p" + std::to_string(entry.second.period) + "]";
+        out += "[" + std::to_string(entry.first) + " " + std::to_string(entry.second.position) +
+            ".." + std::to_string(entry.second.end) + " p" + std::to_string(entry.second.period) +
+            "]";
     }
     return out;
 }
@@ -72,7 +73,15 @@ TEST(TextSequence, UnpaddedPositionsForwardAndComplemented)
         int complemented;
     };
     const Case cases[] = {
-        {-1, 0, 0}, {0, 0, 4}, {1, 0, 4}, {2, 1, 4}, {3, 2, 3}, {4, 2, 2}, {5, 3, 2}, {6, 4, 1}, {7, 0, 0},
+        {-1, 0, 0},
+        {0, 0, 4},
+        {1, 0, 4},
+        {2, 1, 4},
+        {3, 2, 3},
+        {4, 2, 2},
+        {5, 3, 2},
+        {6, 4, 1},
+        {7, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(forward.seq.GetUnpaddedPosition(c.p), c.forward) << "p " << c.p;
@@ -99,7 +108,7 @@ TEST(TextSequence, OffsetShiftsEveryAlignedPosition)
 TEST(TextSequence, AlignedPositionOfEachBase)
 {
     Fixture f(kPadded);
-    EXPECT_EQ(f.seq.GetAlignedPosition(0), 2);   // below 1 counts as 1
+    EXPECT_EQ(f.seq.GetAlignedPosition(0), 2);  // below 1 counts as 1
     EXPECT_EQ(f.seq.GetAlignedPosition(-3), 2);
     EXPECT_EQ(f.seq.GetAlignedPosition(1), 2);
     EXPECT_EQ(f.seq.GetAlignedPosition(2), 3);
@@ -119,7 +128,7 @@ TEST(TextSequence, CursorQueries)
     EXPECT_TRUE(f.seq.IsAlignedPosition(0));
     EXPECT_EQ(f.seq.GetCurrentPosition(), 1);
     EXPECT_FALSE(f.seq.IsAlignedPosition(1));  // a pad
-    EXPECT_EQ(f.seq.current, -1);               // its entry stays in the cursor
+    EXPECT_EQ(f.seq.current, -1);  // its entry stays in the cursor
     EXPECT_FALSE(f.seq.IsAlignedPosition(9));
     EXPECT_EQ(f.seq.current, -1);  // outside leaves it
     EXPECT_TRUE(f.seq.IsAlignedPosition(3));
@@ -156,13 +165,13 @@ TEST(TextSequence, TheThreeTextForms)
 TEST(TextSequence, OffsetAlignedPosition)
 {
     Fixture forward("AC*GTA");
-    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 1), 1);   // base 1 + 1
-    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 3), 4);   // base 4 at index 4
-    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 4), 0);   // base 5 is the last
-    EXPECT_EQ(forward.seq.OffsetAlignedPosition(2, 1), 3);   // pad: base 2 + 1
+    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 1), 1);  // base 1 + 1
+    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 3), 4);  // base 4 at index 4
+    EXPECT_EQ(forward.seq.OffsetAlignedPosition(0, 4), 0);  // base 5 is the last
+    EXPECT_EQ(forward.seq.OffsetAlignedPosition(2, 1), 3);  // pad: base 2 + 1
     EXPECT_EQ(forward.seq.OffsetAlignedPosition(9, 1), 0);
     Fixture reverse("AC*GTA", 0, true);
-    EXPECT_EQ(reverse.seq.OffsetAlignedPosition(2, 1), 4);   // pad: base 3 + 1
+    EXPECT_EQ(reverse.seq.OffsetAlignedPosition(2, 1), 4);  // pad: base 3 + 1
 }
 
 TEST(TextSequence, SubsequenceOfTagRanges)
@@ -174,21 +183,18 @@ TEST(TextSequence, SubsequenceOfTagRanges)
         const char* text;
     };
     const Case cases[] = {
-        {2, 6, "ACGT"},
-        {3, 5, "CG"},
-        {5, 5, "G"},
-        {4, 4, ""},      // a lone pad: next base after previous one
-        {4, 6, "GT"},    // a pad at the start counts as the next base
-        {2, 4, "AC"},    // a pad at the end counts as the previous base
-        {0, 3, "AC"},    // leading pads
-        {6, 7, "T"},     // trailing pad
-        {-5, 3, "AC"},   // clamped at the start
-        {5, 40, "GT"},   // clamped at the end
-        {-9, 99, "ACGT"},
-        {6, 2, ""},      // reversed
-        {8, 12, ""},     // beyond the end
-        {-4, -1, ""},    // before the start
-        {0, 1, ""},      // only leading pads
+        {2, 6, "ACGT"}, {3, 5, "CG"}, {5, 5, "G"},
+        {4, 4, ""},  // a lone pad: next base after previous one
+        {4, 6, "GT"},  // a pad at the start counts as the next base
+        {2, 4, "AC"},  // a pad at the end counts as the previous base
+        {0, 3, "AC"},  // leading pads
+        {6, 7, "T"},  // trailing pad
+        {-5, 3, "AC"},  // clamped at the start
+        {5, 40, "GT"},  // clamped at the end
+        {-9, 99, "ACGT"}, {6, 2, ""},  // reversed
+        {8, 12, ""},  // beyond the end
+        {-4, -1, ""},  // before the start
+        {0, 1, ""},  // only leading pads
     };
     for (const Case& c : cases) {
         String out("old");
@@ -270,11 +276,8 @@ TEST(TandemRepeats, MinimumCopiesTable)
         bool found;
     };
     const Case cases[] = {
-        {{5}, true},
-        {{6}, false},
-        {{0}, true},   // below 3 counts as 3
-        {{2}, true},
-        {{}, false},   // none given: 8
+        {{5}, true}, {{6}, false}, {{0}, true},  // below 3 counts as 3
+        {{2}, true}, {{}, false},  // none given: 8
     };
     for (const Case& c : cases) {
         Fixture f(text);
@@ -378,7 +381,7 @@ TEST(RepeatRegions, DinucleotideRepeatKeepsItsBasesFromLongerUnits)
     const RepeatSite& region = regions.begin()->second;
     EXPECT_EQ(region.period, 2);
     EXPECT_EQ(region.position, 26);  // the first A
-    EXPECT_EQ(region.end, 46);       // the base after the last C
+    EXPECT_EQ(region.end, 46);  // the base after the last C
 }
 
 TEST(RepeatRegions, HomopolymerGoesToUnitLengthOne)
@@ -402,7 +405,8 @@ TEST(RepeatRegions, RegionMustBeLongerThanTheUnitThreshold)
         size_t regions;
     };
     for (const Case c : {Case{7, 0}, Case{8, 1}, Case{9, 1}}) {
-        const std::string text = "GATTCGCATGGTC" + std::string(static_cast<size_t>(c.run), 'A') + "CAGTTGCAAGTCCG";
+        const std::string text =
+            "GATTCGCATGGTC" + std::string(static_cast<size_t>(c.run), 'A') + "CAGTTGCAAGTCCG";
         Fixture f(text);
         SiteMap<RepeatSite> regions;
         f.seq.FindRepeatRegions(regions);
@@ -416,7 +420,8 @@ TEST(RepeatRegions, RegionMustBeLongerThanTheUnitThreshold)
 
 TEST(RepeatRegions, PadsMapTheRegionToPaddedPositions)
 {
-    const std::string text = "GATTCGCATGGTC" + std::string(5, 'A') + "**" + std::string(7, 'A') + "*CAGTTGCAAGTCCG";
+    const std::string text =
+        "GATTCGCATGGTC" + std::string(5, 'A') + "**" + std::string(7, 'A') + "*CAGTTGCAAGTCCG";
     Fixture f(text);
     SiteMap<RepeatSite> regions;
     f.seq.FindRepeatRegions(regions);
@@ -437,8 +442,8 @@ TEST(RepeatRegions, DumpOfTheScoreTables)
     TextSequence::DumpRepeatScores(text, 2, forward, backward, "consensus");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "BEGIN DEBUG: consensus\n"
-              "A   5   0   0   0   0   0       0   7   0   0   0   0 \n"
-              "C   0   0   0   0   0  12       0   0   0   0   0   0 \n"
-              "END DEBUG: consensus\n\n");
+        "BEGIN DEBUG: consensus\n"
+        "A   5   0   0   0   0   0       0   7   0   0   0   0 \n"
+        "C   0   0   0   0   0  12       0   0   0   0   0   0 \n"
+        "END DEBUG: consensus\n\n");
 }

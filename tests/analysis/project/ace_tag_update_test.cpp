@@ -20,15 +20,16 @@ const char kAceHead[] =
 
 const char kForeign[] =
     "\nCT{\nContig1 comment phrap 3 4 090102:101112\nCOMMENT{\nkeep me\n\nC}\n}\n";
-const char kOwnOld[] = "\nCT{\nContig1 polymorphism duskMar 5 5 200101:000000\nCOMMENT{\nold\nC}\n}\n";
+const char kOwnOld[] =
+    "\nCT{\nContig1 polymorphism duskMar 5 5 200101:000000\nCOMMENT{\nold\nC}\n}\n";
 // The tag source only as part of a longer word: not this system's tag.
 const char kLonger[] = "\nCT{\nContig1 repeat duskMarX 1 2 200101:000000\n}\n";
 
 std::string AceTag(const std::string& type, int start, int end, const std::string& comment,
-                   const std::string& date = "261221:090807", const std::string& source = "duskMar")
+    const std::string& date = "261221:090807", const std::string& source = "duskMar")
 {
     std::string block = "\nCT{\nContig1 " + type + " " + source + " " + std::to_string(start) +
-                        " " + std::to_string(end) + " " + date;
+        " " + std::to_string(end) + " " + date;
     if (!comment.empty())
         block += "\nCOMMENT{\n" + comment + "\nC}";
     return block + "\n}\n";
@@ -81,13 +82,14 @@ protected:
     std::string UpdatedTags(const std::string& date = "261221:090807") const
     {
         return AceTag("duskMarRank2", 5, 5, "95", date) + AceTag("repeat", 3, 5, "2-mer", date) +
-               AceTag("indelSite", 7, 7, "7 Score: 88 Length: -2", date);
+            AceTag("indelSite", 7, 7, "7 Score: 88 Length: -2", date);
     }
 
     std::string Updating() const { return "Updating the ACE file " + context.aceFilePath + "\n"; }
     std::string Warning(const std::string& text) const
     {
-        return Updating() + "Warning: An error occurred while updating the ACE file: " + text + "\n";
+        return Updating() + "Warning: An error occurred while updating the ACE file: " + text +
+            "\n";
     }
 
     ContigUpdate record;
@@ -189,19 +191,21 @@ TEST_F(AceUpdateTest, CrlfFileKeepsItsBytes)
     WriteAce(head + own + foreign);
     AddSite(4, 0.95f, true);
     Update();
-    EXPECT_EQ(Ace(), head + "CT{\r\nContig1 comment phrap 3 4 090102:101112\r\n}\r\n" +
-                         AceTag("duskMarRank2", 5, 5, "95"));
+    EXPECT_EQ(Ace(),
+        head + "CT{\r\nContig1 comment phrap 3 4 090102:101112\r\n}\r\n" +
+            AceTag("duskMarRank2", 5, 5, "95"));
 }
 
 TEST_F(AceUpdateTest, OwnTagWithoutEndLeavesFileUntouched)
 {
     const std::string text = std::string(kAceHead) +
-                             "\nCT{\nContig1 repeat duskMar 1 2 200101:000000\nCOMMENT{\nx\nC}\n"
-                             "\nCO Contig2 4 0 0 U\nACGT\n";
+        "\nCT{\nContig1 repeat duskMar 1 2 200101:000000\nCOMMENT{\nx\nC}\n"
+        "\nCO Contig2 4 0 0 U\nACGT\n";
     WriteAce(text);
     AddSite(4, 0.95f, true);
-    EXPECT_EQ(Update(), Warning("the ACE file " + context.aceFilePath +
-                                " ends inside a tag of duskMar; it was left unchanged"));
+    EXPECT_EQ(Update(),
+        Warning("the ACE file " + context.aceFilePath +
+            " ends inside a tag of duskMar; it was left unchanged"));
     EXPECT_EQ(Ace(), text);
     EXPECT_EQ(Testing::Entries(editDir), std::set<std::string>{"p.ace"});
 }
@@ -214,8 +218,8 @@ TEST_F(AceUpdateTest, MissingFileGivesOnlyAWarning)
 
 TEST_F(AceUpdateTest, FullDiskLeavesTheOriginal)
 {
-    const std::string text = std::string(kAceHead) + "\nCT{\nContig1 comment phrap 1 1 x\nCOMMENT{\n" +
-                             std::string(200000, 'c') + "\nC}\n}\n";
+    const std::string text = std::string(kAceHead) +
+        "\nCT{\nContig1 comment phrap 1 1 x\nCOMMENT{\n" + std::string(200000, 'c') + "\nC}\n}\n";
     WriteAce(text);
     std::string err;
     {
@@ -223,9 +227,9 @@ TEST_F(AceUpdateTest, FullDiskLeavesTheOriginal)
         err = Update();
     }
     const std::string expected = Updating() +
-                                 "Warning: An error occurred while updating the ACE file: "
-                                 "Unable to write temp file " +
-                                 editDir + "temp261221090807";
+        "Warning: An error occurred while updating the ACE file: "
+        "Unable to write temp file " +
+        editDir + "temp261221090807";
     EXPECT_EQ(err.rfind(expected, 0), 0u) << err;
     EXPECT_EQ(Ace(), text);
     EXPECT_EQ(Testing::Entries(editDir), std::set<std::string>{"p.ace"});
@@ -237,8 +241,9 @@ TEST_F(AceUpdateTest, BackupThatCannotBeMadeLeavesTheOriginal)
     options.keepBackups = true;
     dir.MakeDir("edit_dir/p.ace.bak/inside");
     AddSite(4, 0.95f, true);
-    EXPECT_EQ(Update(), Warning("ERROR: cannot rename " + context.aceFilePath + " to " +
-                                context.aceFilePath + ".bak"));
+    EXPECT_EQ(Update(),
+        Warning(
+            "ERROR: cannot rename " + context.aceFilePath + " to " + context.aceFilePath + ".bak"));
     EXPECT_EQ(Ace(), kAceHead);
     EXPECT_EQ(Testing::Entries(editDir), (std::set<std::string>{"p.ace", "p.ace.bak"}));
 }
@@ -251,8 +256,8 @@ TEST_F(AceUpdateTest, ReadOnlyDirectoryLeavesTheOriginal)
     chmod(editDir.c_str(), 0555);
     const std::string err = Update();
     chmod(editDir.c_str(), 0755);
-    EXPECT_EQ(err, Warning("Unable to open temp file " + editDir +
-                           "temp261221090807XXXXXX for writing"));
+    EXPECT_EQ(
+        err, Warning("Unable to open temp file " + editDir + "temp261221090807XXXXXX for writing"));
     EXPECT_EQ(Ace(), kAceHead);
     EXPECT_EQ(Testing::Entries(editDir), std::set<std::string>{"p.ace"});
 }
@@ -274,8 +279,8 @@ TEST(WriteConsensusTag, LayoutWithAndWithoutComment)
     context.tagComment = String("2-mer");
     context.WriteConsensusTag(3, 5);
     context.writer.Close();
-    EXPECT_EQ(Testing::ReadFile(path),
-              AceTag("repeat", 3, 5, "") + AceTag("repeat", 3, 5, "2-mer"));
+    EXPECT_EQ(
+        Testing::ReadFile(path), AceTag("repeat", 3, 5, "") + AceTag("repeat", 3, 5, "2-mer"));
 }
 
 }  // namespace

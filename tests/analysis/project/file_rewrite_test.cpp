@@ -19,7 +19,7 @@ using Testing::TempDir;
 
 class FileRewriteTest : public ::testing::Test {
 protected:
-    FileRewriteTest() : target(dir.Write("data.txt", "old\n")) {}
+    FileRewriteTest() : target(dir.Write("data.txt", "old\n")) { }
 
     // Creates the rewrite and writes text into its temporary file.
     void Prepare(FileRewrite& rewrite, const std::string& text)

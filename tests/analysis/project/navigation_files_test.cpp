@@ -38,8 +38,8 @@ protected:
     static std::string SnpRegion(int position, int comment)
     {
         return "\nBEGIN_REGION\nTYPE: CONSENSUS\nCONTIG: Contig1\nUNPADDED_CONS_POS: " +
-               std::to_string(position) + " " + std::to_string(position) +
-               "\nCOMMENT: " + std::to_string(comment) + "\nEND_REGION\n";
+            std::to_string(position) + " " + std::to_string(position) +
+            "\nCOMMENT: " + std::to_string(comment) + "\nEND_REGION\n";
     }
 
     void AddEntry(const std::string& read, int position, int msat)
@@ -70,13 +70,13 @@ TEST_F(NavTest, SnpRegionsForEverySite)
     AddSite(5, 0.57f);
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(Read(editDir + "sites.nav"),
-              kTitle + SnpRegion(2, 50) + SnpRegion(3, 99) + SnpRegion(5, 57));
+        kTitle + SnpRegion(2, 50) + SnpRegion(3, 99) + SnpRegion(5, 57));
     EXPECT_FALSE(FileExists(editDir + "indels.nav"));
 
     context.rankLimit = 2;
     Run();
-    EXPECT_EQ(Read(editDir + "sites.nav"),
-              kTitle + SnpRegion(2, 5) + SnpRegion(3, 1) + SnpRegion(5, 5));
+    EXPECT_EQ(
+        Read(editDir + "sites.nav"), kTitle + SnpRegion(2, 5) + SnpRegion(3, 1) + SnpRegion(5, 5));
 }
 
 TEST_F(NavTest, IndelRegions)
@@ -121,14 +121,14 @@ TEST_F(NavTest, FilesThatCannotBeOpened)
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot open nav file " + editDir + "missing/sites.nav for writing");
+            "Cannot open nav file " + editDir + "missing/sites.nav for writing");
     }
     try {
         context.OpenIndelNavFile();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "unable to open indel navigator file " + editDir + "missing/indels.nav");
+            "unable to open indel navigator file " + editDir + "missing/indels.nav");
     }
 }
 

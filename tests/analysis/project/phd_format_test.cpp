@@ -21,10 +21,11 @@ TEST(PhdFormat, HeaderRowsAndEndOfTheConverter)
     PhdFormat::AppendRow(text, 'n', -56, 0);
     PhdFormat::AppendEnd(text, true);
     EXPECT_EQ(text,
-              "BEGIN_SEQUENCE r1\n\nBEGIN_COMMENT\nCHROMAT_FILE: r1\nABI_THUMBPRINT: 0\n"
-              "PHRED_VERSION: vornel\nCALL_METHOD: KB.bcp\nQUALITY_LEVELS: 99\n"
-              "TIME: Tue Dec 15 05:43:25 2026\nTRACE_ARRAY_MIN_INDEX: 0\nTRACE_ARRAY_MAX_INDEX: 10302\n"
-              "CHEM: term\nDYE: big\nEND_COMMENT\n\nBEGIN_DNA\nA 40 123\nn -56 0\nEND_DNA\nEND_SEQUENCE\n");
+        "BEGIN_SEQUENCE r1\n\nBEGIN_COMMENT\nCHROMAT_FILE: r1\nABI_THUMBPRINT: 0\n"
+        "PHRED_VERSION: vornel\nCALL_METHOD: KB.bcp\nQUALITY_LEVELS: 99\n"
+        "TIME: Tue Dec 15 05:43:25 2026\nTRACE_ARRAY_MIN_INDEX: 0\nTRACE_ARRAY_MAX_INDEX: 10302\n"
+        "CHEM: term\nDYE: big\nEND_COMMENT\n\nBEGIN_DNA\nA 40 123\nn -56 "
+        "0\nEND_DNA\nEND_SEQUENCE\n");
 }
 
 TEST(PhdFormat, SyntheticWriterFormsAndEmptyValues)
@@ -49,15 +50,17 @@ TEST(PhdFormat, SyntheticWriterFormsAndEmptyValues)
 TEST(PhdFormat, TagBlockWithAndWithoutComment)
 {
     std::string text;
-    PhdFormat::AppendTag(text, "polymorphism", "duskMar", 12, 12, "\nDATE: 07/03/09 05:07:09", "A/G het");
-    PhdFormat::AppendTag(text, "dataNeeded", "duskMar", 1, 30, "\nDATE: 07/03/09 05:07:09", " \t\n");
+    PhdFormat::AppendTag(
+        text, "polymorphism", "duskMar", 12, 12, "\nDATE: 07/03/09 05:07:09", "A/G het");
+    PhdFormat::AppendTag(
+        text, "dataNeeded", "duskMar", 1, 30, "\nDATE: 07/03/09 05:07:09", " \t\n");
     PhdFormat::AppendEndAfterTags(text);
     EXPECT_EQ(text,
-              "\nBEGIN_TAG\nTYPE: polymorphism\nSOURCE: duskMar\nUNPADDED_READ_POS: 12 12\n"
-              "DATE: 07/03/09 05:07:09\nBEGIN_COMMENT\nA/G het\nEND_COMMENT\nEND_TAG\n"
-              "\nBEGIN_TAG\nTYPE: dataNeeded\nSOURCE: duskMar\nUNPADDED_READ_POS: 1 30\n"
-              "DATE: 07/03/09 05:07:09\nEND_TAG\n"
-              "\nEND_SEQUENCE\n");
+        "\nBEGIN_TAG\nTYPE: polymorphism\nSOURCE: duskMar\nUNPADDED_READ_POS: 12 12\n"
+        "DATE: 07/03/09 05:07:09\nBEGIN_COMMENT\nA/G het\nEND_COMMENT\nEND_TAG\n"
+        "\nBEGIN_TAG\nTYPE: dataNeeded\nSOURCE: duskMar\nUNPADDED_READ_POS: 1 30\n"
+        "DATE: 07/03/09 05:07:09\nEND_TAG\n"
+        "\nEND_SEQUENCE\n");
 }
 
 TEST(PhdFormat, KeywordsForReaders)

@@ -76,10 +76,9 @@ TEST_F(PhdUpdateTest, GenotypeTagsReplaceOwnTagsAndKeepForeignOnes)
     EXPECT_EQ(Update(read), "");
     EXPECT_EQ(thrown, "");
     EXPECT_EQ(Read(PhdPath("r1")),
-              Head() + kForeignTag + PhdTag("homozygoteCC", 2, 2) +
-                  PhdTag("homozygoteGG", 4, 4, "minor allele") +
-                  PhdTag("heterozygoteCT", 6, 6, "95") + PhdTag("dataNeeded", 9, 10) +
-                  "\nEND_SEQUENCE\n");
+        Head() + kForeignTag + PhdTag("homozygoteCC", 2, 2) +
+            PhdTag("homozygoteGG", 4, 4, "minor allele") + PhdTag("heterozygoteCT", 6, 6, "95") +
+            PhdTag("dataNeeded", 9, 10) + "\nEND_SEQUENCE\n");
     EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
 }
 
@@ -92,8 +91,9 @@ TEST_F(PhdUpdateTest, ComplementedReadCountsInItsOwnOrientation)
     AddSite(1, 0.9f);
     AddSite(3, 0.9f);
     Update(read);
-    EXPECT_EQ(Read(PhdPath("r1")), Head("GTACGTACGT") + PhdTag("heterozygoteAG", 7, 7, "50") +
-                                       PhdTag("dataNeeded", 9, 10) + "\nEND_SEQUENCE\n");
+    EXPECT_EQ(Read(PhdPath("r1")),
+        Head("GTACGTACGT") + PhdTag("heterozygoteAG", 7, 7, "50") + PhdTag("dataNeeded", 9, 10) +
+            "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, RankTagsAndRankModeComments)
@@ -146,16 +146,17 @@ TEST_F(PhdUpdateTest, IndelCallsColumnIndelTagsAndLowQualityEnds)
     contig.indelReadCalls[45]["r1"] = call('N', 45, 8);
     contig.indelReadCalls[46]["other"] = call('H', 46, 2);
     contig.columnIndelTags.Add(ManualSite(4, 4, String("columnIndel"), String("x")));
-    contig.columnIndelTags.Add(ManualSite(0, 0, String("columnIndel"), String("")));  // outside the window
+    contig.columnIndelTags.Add(
+        ManualSite(0, 0, String("columnIndel"), String("")));  // outside the window
 
     Update(read);
     EXPECT_EQ(Read(PhdPath("r1")),
-              Head() + PhdTag("heterozygoteIndel", 4, 4, "40 +- Score: 87 Length: -2") +
-                  PhdTag("homozygoteIndel", 5, 5, "41 ++ Score: 87 Length: -2") +
-                  PhdTag("homozygoteIndel", 6, 6, "42 -- Score: 87 Length: -2") +
-                  PhdTag("homozygoteIndel", 7, 7, "43") + PhdTag("NN", 8, 8) +
-                  PhdTag("columnIndel", 5, 5) + PhdTag("dataNeeded", 1, 2) +
-                  PhdTag("dataNeeded", 10, 10) + "\nEND_SEQUENCE\n");
+        Head() + PhdTag("heterozygoteIndel", 4, 4, "40 +- Score: 87 Length: -2") +
+            PhdTag("homozygoteIndel", 5, 5, "41 ++ Score: 87 Length: -2") +
+            PhdTag("homozygoteIndel", 6, 6, "42 -- Score: 87 Length: -2") +
+            PhdTag("homozygoteIndel", 7, 7, "43") + PhdTag("NN", 8, 8) +
+            PhdTag("columnIndel", 5, 5) + PhdTag("dataNeeded", 1, 2) +
+            PhdTag("dataNeeded", 10, 10) + "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, LowQualityEndRules)
@@ -166,9 +167,9 @@ TEST_F(PhdUpdateTest, LowQualityEndRules)
         std::string tags;
     };
     const Case cases[] = {
-        {2, 10, false, ""},                          // a head of one base gets no tag
+        {2, 10, false, ""},  // a head of one base gets no tag
         {1, 9, false, PhdTag("dataNeeded", 10, 10)},  // a tail of one base does
-        {4, 7, true, PhdTag("dataNeeded", 1, 3)},     // no tail tag with the indel flag
+        {4, 7, true, PhdTag("dataNeeded", 1, 3)},  // no tail tag with the indel flag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
@@ -200,7 +201,8 @@ TEST_F(PhdUpdateTest, InhibitClearTagsKeepsEarlierOwnTags)
     AddSite(1, 0.9f);
     SetCall(read, 2, 'C', 'C', 0, 0.9f);
     Update(read);
-    EXPECT_EQ(Read(PhdPath("r1")), Head() + old + PhdTag("homozygoteCC", 2, 2) + "\nEND_SEQUENCE\n");
+    EXPECT_EQ(
+        Read(PhdPath("r1")), Head() + old + PhdTag("homozygoteCC", 2, 2) + "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, OtherTagSourceLeavesDefaultSourceTags)
@@ -212,7 +214,7 @@ TEST_F(PhdUpdateTest, OtherTagSourceLeavesDefaultSourceTags)
     read.valid = false;
     Update(read);
     EXPECT_EQ(Read(PhdPath("r1")),
-              Head() + ours + PhdTag("dataNeeded", 1, 10, "", "lab7") + "\nEND_SEQUENCE\n");
+        Head() + ours + PhdTag("dataNeeded", 1, 10, "", "lab7") + "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, SecondRunDiffersOnlyInDates)
@@ -229,8 +231,9 @@ TEST_F(PhdUpdateTest, SecondRunDiffersOnlyInDates)
     for (size_t at = 0; (at = second.find("DATE: 01/02/27 03:04:05", at)) != std::string::npos;)
         second.replace(at, 23, "DATE: 12/21/26 09:08:07");
     EXPECT_EQ(second, first);
-    EXPECT_EQ(first, Head() + kForeignTag + PhdTag("heterozygoteCT", 6, 6, "95") +
-                         PhdTag("dataNeeded", 9, 10) + "\nEND_SEQUENCE\n");
+    EXPECT_EQ(first,
+        Head() + kForeignTag + PhdTag("heterozygoteCT", 6, 6, "95") + PhdTag("dataNeeded", 9, 10) +
+            "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, NothingHappensWithUpdatingOff)
@@ -260,24 +263,26 @@ TEST_F(PhdUpdateTest, SyntheticFileWithoutFinalLineFeedAndCrlfFile)
     const std::string crlfOwn =
         "BEGIN_TAG\r\nTYPE: homozygoteAA\r\nSOURCE: duskMar\r\nUNPADDED_READ_POS: 1 1\r\n"
         "END_TAG\r\n";
-    WritePhd("r1", "BEGIN_SEQUENCE r1\r\nBEGIN_DNA\r\nA 30 10\r\nEND_DNA\r\n\r\n" + crlfOwn +
-                       "\r\n" + crlfForeign + "\r\nEND_SEQUENCE\r\n");
+    WritePhd("r1",
+        "BEGIN_SEQUENCE r1\r\nBEGIN_DNA\r\nA 30 10\r\nEND_DNA\r\n\r\n" + crlfOwn + "\r\n" +
+            crlfForeign + "\r\nEND_SEQUENCE\r\n");
     Update(read);
-    EXPECT_EQ(Read(PhdPath("r1")), "BEGIN_SEQUENCE r1\r\nBEGIN_DNA\r\nA 30 10\r\nEND_DNA\r\n\n" +
-                                       crlfForeign + PhdTag("dataNeeded", 1, 10) +
-                                       "\nEND_SEQUENCE\n");
+    EXPECT_EQ(Read(PhdPath("r1")),
+        "BEGIN_SEQUENCE r1\r\nBEGIN_DNA\r\nA 30 10\r\nEND_DNA\r\n\n" + crlfForeign +
+            PhdTag("dataNeeded", 1, 10) + "\nEND_SEQUENCE\n");
 }
 
 TEST_F(PhdUpdateTest, OwnBlockWithoutEndLeavesFileUntouched)
 {
     const std::string tail = std::string(kForeignTag) +
-                             "\nBEGIN_TAG\nTYPE: homozygoteAA\nSOURCE: duskMar\n"
-                             "UNPADDED_READ_POS: 5 5\n\nA 30 10\nlast words\n";
+        "\nBEGIN_TAG\nTYPE: homozygoteAA\nSOURCE: duskMar\n"
+        "UNPADDED_READ_POS: 5 5\n\nA 30 10\nlast words\n";
     Sequence& read = TenBaseRead(tail);
     read.valid = false;
     const std::string before = Read(PhdPath("r1"));
-    EXPECT_EQ(Update(read), "Warning: the PHD file " + PhdPath("r1") +
-                                " ends inside a tag of duskMar - PHD file not updated\n");
+    EXPECT_EQ(Update(read),
+        "Warning: the PHD file " + PhdPath("r1") +
+            " ends inside a tag of duskMar - PHD file not updated\n");
     EXPECT_EQ(thrown, "");
     EXPECT_EQ(Read(PhdPath("r1")), before);
     EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
@@ -295,12 +300,13 @@ TEST_F(PhdUpdateTest, ReadWithoutUsablePhdFileIsPassedOver)
     EXPECT_EQ(Update(missing), "");
     EXPECT_EQ(thrown, "");
     context.verbosity = 1;
-    EXPECT_EQ(Update(missing), "Warning: Could not open file `" + PhdPath("gone") +
-                                   "' for reading - PHD file not updated\n");
-    EXPECT_EQ(Update(rejected),
-              "Warning: sequence bad has no usable PHD file - PHD file not updated\n");
-    EXPECT_EQ(Update(escaping),
-              "Warning: sequence esc has no usable PHD file - PHD file not updated\n");
+    EXPECT_EQ(Update(missing),
+        "Warning: Could not open file `" + PhdPath("gone") +
+            "' for reading - PHD file not updated\n");
+    EXPECT_EQ(
+        Update(rejected), "Warning: sequence bad has no usable PHD file - PHD file not updated\n");
+    EXPECT_EQ(
+        Update(escaping), "Warning: sequence esc has no usable PHD file - PHD file not updated\n");
     EXPECT_EQ(thrown, "");
     EXPECT_EQ(Read(editDir + "p.ace"), "AS 1 1\n");
     EXPECT_TRUE(Testing::Entries(phdDir).empty());
@@ -347,8 +353,8 @@ TEST_F(PhdUpdateTest, BackupThatCannotBeMadeStopsBeforeTheRename)
     options.keepBackups = true;
     dir.MakeDir("phd_dir/r1.phd.1.bak/inside");
     const std::string before = Read(PhdPath("r1"));
-    EXPECT_EQ(Update(read), "ERROR: can not rename " + PhdPath("r1") + " to " + PhdPath("r1") +
-                                ".bak\n");
+    EXPECT_EQ(
+        Update(read), "ERROR: can not rename " + PhdPath("r1") + " to " + PhdPath("r1") + ".bak\n");
     EXPECT_EQ(thrown, "int 1");
     EXPECT_EQ(Read(PhdPath("r1")), before);
     EXPECT_EQ(Testing::Entries(phdDir), (std::set<std::string>{"r1.phd.1", "r1.phd.1.bak"}));
@@ -378,8 +384,8 @@ TEST_F(PhdUpdateTest, ReadOnlyDirectoryLeavesTheOriginal)
     Sequence& read = TenBaseRead();
     const std::string before = Read(PhdPath("r1"));
     chmod(phdDir.c_str(), 0555);
-    EXPECT_EQ(Update(read),
-              "Could not open file `" + phdDir + "temp261221090807XXXXXX' for writing\n");
+    EXPECT_EQ(
+        Update(read), "Could not open file `" + phdDir + "temp261221090807XXXXXX' for writing\n");
     chmod(phdDir.c_str(), 0755);
     EXPECT_EQ(thrown, "exception");
     EXPECT_EQ(Read(PhdPath("r1")), before);
@@ -392,17 +398,16 @@ TEST(CopyPhdWithoutOwnTags, BlankLinesAndBlocks)
     options.tagSource = "duskMar";
     RunContext context;
     context.options = &options;
-    const std::string in =
-        "BEGIN_DNA\n\nA 1 1\nEND_DNA\n\n\n"
-        "BEGIN_TAG\nTYPE: x\nSOURCE:   duskMar   \nEND_TAG\n\n"
-        "BEGIN_TAG\nTYPE: y\n\nSOURCE: duskMarX\nEND_TAG\n"
-        "WORD\n \t \nEND_SEQUENCE\nMORE\n\n\n";
+    const std::string in = "BEGIN_DNA\n\nA 1 1\nEND_DNA\n\n\n"
+                           "BEGIN_TAG\nTYPE: x\nSOURCE:   duskMar   \nEND_TAG\n\n"
+                           "BEGIN_TAG\nTYPE: y\n\nSOURCE: duskMarX\nEND_TAG\n"
+                           "WORD\n \t \nEND_SEQUENCE\nMORE\n\n\n";
     std::istringstream input(in);
     std::ostringstream output;
     EXPECT_TRUE(context.CopyPhdWithoutOwnTags(input, output));
     EXPECT_EQ(output.str(),
-              "BEGIN_DNA\n\nA 1 1\nEND_DNA\n\n"
-              "BEGIN_TAG\nTYPE: y\n\nSOURCE: duskMarX\nEND_TAG\nWORD\n\nMORE\n");
+        "BEGIN_DNA\n\nA 1 1\nEND_DNA\n\n"
+        "BEGIN_TAG\nTYPE: y\n\nSOURCE: duskMarX\nEND_TAG\nWORD\n\nMORE\n");
 
     std::istringstream unterminated("END_DNA\nBEGIN_TAG\nSOURCE: duskMar\nrest\n");
     std::ostringstream ignored;

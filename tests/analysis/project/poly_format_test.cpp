@@ -12,7 +12,9 @@ TEST(PolyFormat, ConverterRows)
     PolyFormat::AppendRow(text, 'A', 1510, 14450, 'G', 1531, 0, amplitudes);
     const long long none[4] = {0, 0, 0, 0};
     PolyFormat::AppendRow(text, 'N', 0, 0, PolyFormat::kNoSecondBase, 0, 0, none);
-    EXPECT_EQ(text, "r1 1 1 1 1 1\nA 1510 14450 0 G 1531 0 0 10880 0 217 3000000000\nN 0 0 0 N 0 0 0 0 0 0 0\n");
+    EXPECT_EQ(text,
+        "r1 1 1 1 1 1\nA 1510 14450 0 G 1531 0 0 10880 0 217 3000000000\nN 0 0 0 N 0 0 0 0 0 0 "
+        "0\n");
 }
 
 TEST(PolyFormat, SyntheticRowHasTwoBlanksBeforeTheFirstTwoMinusOnes)

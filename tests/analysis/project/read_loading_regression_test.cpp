@@ -20,8 +20,7 @@ namespace {
 
 using Testing::TempDir;
 
-const std::filesystem::path kCases =
-    std::filesystem::path(TEST_DATA_DIR) / "fuzz" / "read_loading";
+const std::filesystem::path kCases = std::filesystem::path(TEST_DATA_DIR) / "fuzz" / "read_loading";
 
 std::vector<std::filesystem::path> Cases()
 {
@@ -39,15 +38,16 @@ TEST(ReadLoadingRegressionTest, EveryFoundInputGivesItsTranscript)
     ASSERT_FALSE(cases.empty());
     for (const std::filesystem::path& input : cases) {
         TempDir dir;
-        ReaderCases::ProjectDirs dirs{dir.Path(""), dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
+        ReaderCases::ProjectDirs dirs{
+            dir.Path(""), dir.MakeDir("phd_dir"), dir.MakeDir("poly_dir")};
         std::string bytes = Testing::ReadFile(input.string());
         std::filesystem::path expected = input;
         expected.replace_extension(".txt");
-        std::string transcript = ReaderCases::LoadRead(
-            dirs, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-            [](const std::string& path, const std::string& text) {
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-            });
+        std::string transcript =
+            ReaderCases::LoadRead(dirs, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                bytes.size(), [](const std::string& path, const std::string& text) {
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+                });
         EXPECT_EQ(transcript, Testing::ReadFile(expected.string())) << input.filename();
     }
 }

@@ -35,9 +35,9 @@ struct AceRead {
     std::string name = "r";
     char orientation = 'U';
     std::string padded = "AC*GT";
-    std::string qa;        // default: the whole read
-    std::string between;   // lines between the QA and the DS line
-    std::string ds;        // default: names <name>.phd.1
+    std::string qa;  // default: the whole read
+    std::string between;  // lines between the QA and the DS line
+    std::string ds;  // default: names <name>.phd.1
 };
 
 // An ACE file with one contig holding one read.
@@ -45,13 +45,12 @@ std::string AceText(const AceRead& r)
 {
     std::string length = std::to_string(r.padded.size());
     std::string qa = r.qa.empty() ? "QA 1 " + length + " 1 " + length : r.qa;
-    std::string ds = r.ds.empty()
-                         ? "DS CHROMAT_FILE: " + r.name + " PHD_FILE: " + r.name +
-                               ".phd.1 TIME: Thu Jan  1 00:00:00 2009"
-                         : r.ds;
+    std::string ds = r.ds.empty() ? "DS CHROMAT_FILE: " + r.name + " PHD_FILE: " + r.name +
+            ".phd.1 TIME: Thu Jan  1 00:00:00 2009"
+                                  : r.ds;
     return "AS 1 1\n\nCO c " + length + " 1 1 U\n" + r.padded + "\n\nAF " + r.name + " " +
-           r.orientation + " 1\nBS 1 " + length + " " + r.name + "\n\nRD " + r.name + " " + length +
-           " 0 0\n" + r.padded + "\n\n" + qa + "\n" + r.between + ds + "\n\nWA{\nx\n}\n";
+        r.orientation + " 1\nBS 1 " + length + " " + r.name + "\n\nRD " + r.name + " " + length +
+        " 0 0\n" + r.padded + "\n\n" + qa + "\n" + r.between + ds + "\n\nWA{\nx\n}\n";
 }
 
 // A PHD file whose rows start on line 4.
@@ -63,7 +62,8 @@ std::string PhdText(const std::vector<std::string>& rows, const std::string& tag
     return text + "END_DNA\n" + tags + "\nEND_SEQUENCE\n";
 }
 
-std::string PolyText(const std::vector<std::string>& rows, const std::string& header = "r 1 1 1 1 1")
+std::string PolyText(
+    const std::vector<std::string>& rows, const std::string& header = "r 1 1 1 1 1")
 {
     std::string text = header + "\n";
     for (const std::string& row : rows)
@@ -159,9 +159,9 @@ TEST_F(LoadTest, ForwardReadGetsBasesCallsAndPeaks)
     EXPECT_EQ(read.qualityEnd, 4);
 
     EXPECT_EQ((std::vector<int>(read.peakPositions.begin() + 1, read.peakPositions.begin() + 5)),
-              (std::vector<int>{10, 20, 30, 40}));
+        (std::vector<int>{10, 20, 30, 40}));
     EXPECT_EQ((std::vector<int>(read.quality.begin() + 1, read.quality.begin() + 5)),
-              (std::vector<int>{30, 40, 59, 0}));
+        (std::vector<int>{30, 40, 59, 0}));
     EXPECT_EQ(std::string(&read.phdBases[1], 4), "ACGT");
 
     std::vector<long> a, c, g, t;
@@ -212,8 +212,8 @@ TEST_F(LoadTest, NumbersAreReadAsTheCLibraryReadsThem)
     // Row words in the forms the C library accepts: integers as strtol
     // reads them from the start of the word, amplitudes as strtod does.
     struct Case {
-        const char* phdRow;     // quality and peak in other spellings
-        const char* peak;       // the same peak as the POLY row writes it
+        const char* phdRow;  // quality and peak in other spellings
+        const char* peak;  // the same peak as the POLY row writes it
         const char* amplitude;  // channel A, scale 1
         int quality;
         long height;
@@ -259,12 +259,13 @@ TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
     // Peaks and positions are held to the int range, areas to that of a
     // long long, as strtoll holds them: two such areas have the ratio 1.
     WritePhd("r.phd.1", PhdText({"A 30 10", "C 30 20", "G 30 30", "T 30 99999999999999999999"}));
-    WritePoly("r.poly", PolyText({
-                            "A 10 100 0 N 0 0 0 1 1 1 1",
-                            "C 20 99999999999999999999 0 G 21 9223372036854775807 0 1 1 1 1",
-                            "G 30 -99999999999999999999 0 T 31 -9223372036854775808 0 1 1 1 1",
-                            "T 2147483648 100 0 N 0 0 0 5 5 5 5",
-                        }));
+    WritePoly("r.poly",
+        PolyText({
+            "A 10 100 0 N 0 0 0 1 1 1 1",
+            "C 20 99999999999999999999 0 G 21 9223372036854775807 0 1 1 1 1",
+            "G 30 -99999999999999999999 0 T 31 -9223372036854775808 0 1 1 1 1",
+            "T 2147483648 100 0 N 0 0 0 5 5 5 5",
+        }));
     AceRead ace;
     ace.padded = "ACGT";
     Sequence& read = Prepare(ace);
@@ -311,7 +312,7 @@ TEST_F(LoadTest, QualityClipIsLimitedToTheAlignedRange)
     const std::vector<Case> cases = {
         {"QA 1 5 1 5", 1, 4, true},
         {"QA 2 5 1 4", 2, 3, true},
-        {"QA 1 5 3 5", 2, 4, true},   // the aligned start is a pad
+        {"QA 1 5 3 5", 2, 4, true},  // the aligned start is a pad
         {"QA -1 -1 1 5", 1, 3, true},  // no clip
         {"QA 0 5 1 5", 0, 0, false},
         {"QA 1 9 1 9", 0, 0, false},
@@ -333,8 +334,9 @@ TEST_F(LoadTest, QualityClipIsLimitedToTheAlignedRange)
 TEST_F(LoadTest, ShortPhdFileLoadsQuietly)
 {
     WritePhd("r.phd.1", PhdText({"A 30 10", "C 40 20"}));
-    WritePoly("r.poly", PolyText({"A 10 100 0 N 0 0 0 1 1 1 1", "C 20 100 0 N 0 0 0 2 2 2 2",
-                                  "G 30 100 0 N 0 0 0 3 3 3 3"}));
+    WritePoly("r.poly",
+        PolyText({"A 10 100 0 N 0 0 0 1 1 1 1", "C 20 100 0 N 0 0 0 2 2 2 2",
+            "G 30 100 0 N 0 0 0 3 3 3 3"}));
     Sequence& read = Prepare(AceRead());
     EXPECT_EQ(Load(read), "");
     EXPECT_TRUE(read.valid);
@@ -356,7 +358,7 @@ TEST_F(LoadTest, MalformedPhdFilesEndTheRun)
         {"BEGIN_SEQUENCE r\nBEGIN_DNA\n", "ERROR: invalid PHD file " + path, 2},
         {"BEGIN_SEQUENCE r\nBEGIN_DNA", "ERROR: invalid PHD file " + path, 1},
         {PhdText({"A 1 1", "C 1 2", "", "G 1 3", "T 1 4", "A 1 5"}),
-         "ERROR: sequence in PHD file " + path + " is longer than in ACE file.", 9},
+            "ERROR: sequence in PHD file " + path + " is longer than in ACE file.", 9},
         {PhdText({"A 1 1", "C 1"}), "ERROR: Missing data in PHD file " + path, 5},
         {PhdText({"A"}), "ERROR: Missing data in PHD file " + path, 4},
     };
@@ -365,7 +367,7 @@ TEST_F(LoadTest, MalformedPhdFilesEndTheRun)
         WritePoly("r.poly", PolyText({}));
         Sequence& read = Prepare(AceRead());
         EXPECT_EQ(Load(read),
-                  c.specific + "ERROR: invalid PHD file " + path + ", line " + std::to_string(c.line))
+            c.specific + "ERROR: invalid PHD file " + path + ", line " + std::to_string(c.line))
             << c.text;
         EXPECT_EQ(code, 1);
         // The shared reader was closed: the next file opens.
@@ -409,8 +411,8 @@ TEST_F(LoadTest, MalformedPolyRowsEndTheRunOnlyWhenMatched)
     const std::string path = polyDir + "r.poly";
     Sequence& read = Standard({"A 10 100 0 N 0 0 0 1 1 1"});
     EXPECT_EQ(Load(read),
-              "ERROR: missing data in POLY file " + path + "ERROR: invalid poly file " + path +
-                  ", line 2");
+        "ERROR: missing data in POLY file " + path + "ERROR: invalid poly file " + path +
+            ", line 2");
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(context.reader.stream.is_open());
 
@@ -439,9 +441,9 @@ TEST_F(LoadTest, PolyHeaderScalesTheAmplitudes)
         WritePoly("r.poly", "\n  \n" + PolyText({"A 10 100 0 N 0 0 0 10 10 10 10"}, c.header));
         Sequence& read = Prepare(AceRead());
         EXPECT_EQ(Load(read), "");
-        EXPECT_EQ((std::vector<long>{read.heightA[1], read.heightC[1], read.heightG[1],
-                                     read.heightT[1]}),
-                  c.heights)
+        EXPECT_EQ(
+            (std::vector<long>{read.heightA[1], read.heightC[1], read.heightG[1], read.heightT[1]}),
+            c.heights)
             << c.header;
     }
 }
@@ -501,14 +503,13 @@ TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
 {
     dir.Write("outside.phd.1", PhdText(kPhdRows));
     WritePoly("r.poly", PolyText({}));
-    for (const std::string& name :
-         {std::string("../outside.phd.1"), dir.Path("outside.phd.1"), std::string("."),
-          std::string(".."), std::string("sub/r.phd.1")}) {
+    for (const std::string& name : {std::string("../outside.phd.1"), dir.Path("outside.phd.1"),
+             std::string("."), std::string(".."), std::string("sub/r.phd.1")}) {
         AceRead ace;
         ace.ds = "DS CHROMAT_FILE: r PHD_FILE: " + name + " TIME: x";
         Sequence& read = Prepare(ace);
-        EXPECT_EQ(Load(read),
-                  "    Invalid PHD file name `" + name + "' for sequence r - skipping.\n");
+        EXPECT_EQ(
+            Load(read), "    Invalid PHD file name `" + name + "' for sequence r - skipping.\n");
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(read.valid);
         EXPECT_EQ(Text(read.phdFile), "");
@@ -555,8 +556,9 @@ TEST_F(LoadTest, VerboseLoadingNamesEachFile)
     options.verbosity = 2;
     context.verbosity = 2;
     Sequence& read = Standard({});
-    EXPECT_EQ(Load(read), "    Reading sequence r from ACE file\n    Reading file " + phdDir +
-                              "r.phd.1\n    Reading file " + polyDir + "r.poly\n");
+    EXPECT_EQ(Load(read),
+        "    Reading sequence r from ACE file\n    Reading file " + phdDir +
+            "r.phd.1\n    Reading file " + polyDir + "r.poly\n");
 }
 
 // A complemented read of 100 bases with a pad after base 50 and PHD tags.
@@ -575,11 +577,11 @@ protected:
         return Prepare(ace);
     }
 
-    static std::string Tag(const std::string& type, const std::string& position,
-                           const std::string& extra = "")
+    static std::string Tag(
+        const std::string& type, const std::string& position, const std::string& extra = "")
     {
         return "\nBEGIN_TAG\nTYPE: " + type + "\nSOURCE: viewer\nUNPADDED_READ_POS: " + position +
-               " " + position + "\n" + extra + "END_TAG\n";
+            " " + position + "\n" + extra + "END_TAG\n";
     }
 };
 
@@ -587,9 +589,9 @@ TEST_F(ManualTagTest, ManualTypesAreCollectedWithInhibitClearTags)
 {
     options.inhibitClearTags = true;
     context.manualTagTypes = {"het"};
-    Sequence& read = TaggedRead(
-        Tag("het", "5", "DATE: 01/01/09\nBEGIN_COMMENT\nA/G\nsure\nEND_COMMENT\n") +
-        Tag("other", "7"));
+    Sequence& read =
+        TaggedRead(Tag("het", "5", "DATE: 01/01/09\nBEGIN_COMMENT\nA/G\nsure\nEND_COMMENT\n") +
+            Tag("other", "7"));
     EXPECT_EQ(Load(read), "");
     ASSERT_EQ(contig->manualGenotypes.size(), 1u);
     const ManualGenotype& tag = contig->manualGenotypes.begin()->second;
@@ -608,16 +610,17 @@ TEST_F(ManualTagTest, OutOfRangePositionIsReportedWithItsLine)
     context.manualTagTypes = {"het"};
     // Rows are lines 4 to 103, END_DNA is 104; the first tag starts at 105.
     Sequence& read = TaggedRead(Tag("het", "0") + Tag("het", "101") +
-                                "\nBEGIN_TAG\nTYPE: het\nSOURCE: s\nUNPADDED_READ_POS: 0 0\n"
-                                "UNPADDED_READ_POS: 100 100\nEND_TAG\n");
+        "\nBEGIN_TAG\nTYPE: het\nSOURCE: s\nUNPADDED_READ_POS: 0 0\n"
+        "UNPADDED_READ_POS: 100 100\nEND_TAG\n");
     const std::string path = phdDir + "r.phd.1";
     EXPECT_EQ(Load(read),
-              "Warning: UNPADDED_READ_POS out of range in `" + path +
-                  "', line 109  - skipping this tag.\n"
-                  "Warning: UNPADDED_READ_POS out of range in `" + path +
-                  "', line 115  - skipping this tag.\n"
-                  "Warning: UNPADDED_READ_POS out of range in `" + path +
-                  "', line 121  - skipping this tag.\n");
+        "Warning: UNPADDED_READ_POS out of range in `" + path +
+            "', line 109  - skipping this tag.\n"
+            "Warning: UNPADDED_READ_POS out of range in `" +
+            path +
+            "', line 115  - skipping this tag.\n"
+            "Warning: UNPADDED_READ_POS out of range in `" +
+            path + "', line 121  - skipping this tag.\n");
     ASSERT_EQ(contig->manualGenotypes.size(), 1u);
     EXPECT_EQ(contig->manualGenotypes.begin()->second.readPosition, 100);
     EXPECT_EQ(contig->manualGenotypes.begin()->second.position, 0);
@@ -636,8 +639,9 @@ TEST_F(ManualTagTest, TagWithoutEndIsNotCollected)
     options.inhibitClearTags = true;
     context.manualTagTypes = {"het"};
     Sequence& read = TaggedRead("");
-    WritePhd("r.phd.1", "BEGIN_DNA\nA 30 1\nEND_DNA\nBEGIN_TAG\nTYPE: het\nSOURCE: s\n"
-                        "UNPADDED_READ_POS: 5 5\n");
+    WritePhd("r.phd.1",
+        "BEGIN_DNA\nA 30 1\nEND_DNA\nBEGIN_TAG\nTYPE: het\nSOURCE: s\n"
+        "UNPADDED_READ_POS: 5 5\n");
     EXPECT_EQ(Load(read), "");
     EXPECT_TRUE(contig->manualGenotypes.empty());
 }
@@ -660,11 +664,11 @@ TEST_F(LoadTest, RealPhdFileIsRead)
             rows = true;
     }
     ASSERT_EQ(bases.size(), 180u);
-    WritePhd("ML4924R.phd.1", Testing::ReadFile(std::string(TEST_DATA_DIR) +
-                                                    "/project/ML4924R.phd.1"));
-    WritePoly("ML4924R.poly", PolyText({"a 1 10 0 c 3 5 0 100 20 30 40",
-                                        "c 20 10 0 N -1 -1 -1 10 200 30 40"},
-                                       "ML4924R 1 1 1 1 1"));
+    WritePhd(
+        "ML4924R.phd.1", Testing::ReadFile(std::string(TEST_DATA_DIR) + "/project/ML4924R.phd.1"));
+    WritePoly("ML4924R.poly",
+        PolyText({"a 1 10 0 c 3 5 0 100 20 30 40", "c 20 10 0 N -1 -1 -1 10 200 30 40"},
+            "ML4924R 1 1 1 1 1"));
     AceRead ace;
     ace.name = "ML4924R";
     ace.padded = bases.substr(0, 90) + "**" + bases.substr(90);
@@ -673,7 +677,7 @@ TEST_F(LoadTest, RealPhdFileIsRead)
     EXPECT_TRUE(read.valid);
     EXPECT_EQ(read.unpaddedLength, 180);
     EXPECT_EQ((std::vector<int>(read.peakPositions.begin() + 1, read.peakPositions.begin() + 181)),
-              peaks);
+        peaks);
     EXPECT_EQ(read.peakPositions[181], 2147483647);
     EXPECT_EQ(read.phdBases[1], 'a');
     EXPECT_EQ(read.base1[1], 'A');

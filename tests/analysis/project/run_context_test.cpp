@@ -87,7 +87,7 @@ TEST(RunContextTest, ConstructorSetsTheInitialValues)
     EXPECT_EQ(context.options, nullptr);
     EXPECT_EQ(context.hetIndelTagType, "heterozygoteIndel");
     EXPECT_EQ(std::vector<int>(context.rankThresholds, context.rankThresholds + 5),
-              (std::vector<int>{99, 95, 90, 70, 50}));
+        (std::vector<int>{99, 95, 90, 70, 50}));
     EXPECT_EQ(context.rankLimit, 0);
     EXPECT_EQ(context.dateText, Text(context.runDate.Format("%D/%M/%y %h:%m:%s")));
     EXPECT_TRUE(context.currentDir.EndsWith('/'));
@@ -200,8 +200,8 @@ TEST_F(SetupTest, ReadOnlyDirectoriesFailOnlyWhenUpdating)
     std::string phd = Project() + "phd_dir/";
     chmod(phd.c_str(), 0500);
     EXPECT_EQ(SetupFailure(), 1);
-    EXPECT_EQ(error,
-              std::string("ERROR: ") + Directory::NotWriteable(phd).Message() + " " + phd + "\n");
+    EXPECT_EQ(
+        error, std::string("ERROR: ") + Directory::NotWriteable(phd).Message() + " " + phd + "\n");
 
     Options readOnly = options;
     readOnly.aceFile.clear();
@@ -224,8 +224,8 @@ TEST_F(SetupTest, UnreadableDirectoryFailsEvenWithoutUpdating)
     std::string poly = Project() + "poly_dir/";
     chmod(poly.c_str(), 0300);
     EXPECT_EQ(SetupFailure(), 1);
-    EXPECT_EQ(error,
-              std::string("ERROR: ") + Directory::NotReadable(poly).Message() + " " + poly + "\n");
+    EXPECT_EQ(
+        error, std::string("ERROR: ") + Directory::NotReadable(poly).Message() + " " + poly + "\n");
 }
 
 TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
@@ -239,7 +239,7 @@ TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
         {{"a.ace.3", "b.ace.4"}, "b.ace.4"},
         {{"a.ace.3", "b.ace.4x"}, "b.ace.4x"},
         {{"p.fasta.screen.ace.1", "p.fasta.screen.ace.2", "p.fasta.screen.ace.2.bak"},
-         "p.fasta.screen.ace.2"},
+            "p.fasta.screen.ace.2"},
         {{"x.ace.9", "x.ace.10"}, "x.ace.10"},
         {{"notes.txt", "x.ace", "y.fasta"}, "x.ace"},
         {{"x.ace.2", "x.acefoo.7"}, "x.acefoo.7"},
@@ -368,8 +368,8 @@ TEST_F(SetupTest, ReportDirectoryMustExistAndBeWritable)
     options.outputFile = "missing/report.txt";
     EXPECT_EQ(SetupFailure(), 1);
     std::string path = dir.Path("missing/");
-    EXPECT_EQ(error,
-              std::string("ERROR: ") + Directory::NotFound(path).Message() + " " + path + "\n");
+    EXPECT_EQ(
+        error, std::string("ERROR: ") + Directory::NotFound(path).Message() + " " + path + "\n");
 }
 
 TEST_F(SetupTest, ReportThatCannotBeOpenedIsReported)
@@ -413,8 +413,9 @@ TEST_F(SetupTest, NavigationNamesEndingInSlashEndWithTheIntTwo)
 {
     options.navFile = "out/";
     EXPECT_EQ(SetupFailure(), 2);
-    EXPECT_EQ(error, "Writing output to standard output.\n\nERROR: no nav file specified in " +
-                         dir.Path("out/"));
+    EXPECT_EQ(error,
+        "Writing output to standard output.\n\nERROR: no nav file specified in " +
+            dir.Path("out/"));
 
     Options indel = options;
     indel.navFile = "sites.nav";
@@ -425,7 +426,7 @@ TEST_F(SetupTest, NavigationNamesEndingInSlashEndWithTheIntTwo)
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(run.SetupFiles(), int);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Writing output to standard output.\n\nERROR: no indel nav file specified in /abs/");
+        "Writing output to standard output.\n\nERROR: no indel nav file specified in /abs/");
 }
 
 TEST_F(SetupTest, NavigationDirectoryIsCheckedEvenWhenSwitchedOff)
@@ -439,7 +440,8 @@ TEST_F(SetupTest, NavigationDirectoryIsCheckedEvenWhenSwitchedOff)
 TEST_F(SetupTest, TemporaryFileNameCarriesTheRunDate)
 {
     RunSetup();
-    std::string expected = Project() + "edit_dir/" + Text(context.runDate.Format("temp%y%M%D%h%m%s"));
+    std::string expected =
+        Project() + "edit_dir/" + Text(context.runDate.Format("temp%y%M%D%h%m%s"));
     EXPECT_EQ(Text(context.tempPath), expected);
     EXPECT_EQ(expected.size(), Project().size() + std::string("edit_dir/temp").size() + 12);
 }
@@ -476,9 +478,8 @@ TEST(ScoreToRankTest, ScoreModeGivesTheScoreUnlessForced)
 TEST(ScoreToRankTest, EachThresholdStartsItsRank)
 {
     RunContext context;
-    const std::vector<std::pair<int, int>> cases = {
-        {100, 1}, {99, 1}, {98, 2}, {95, 2}, {94, 3}, {90, 3}, {89, 4},
-        {70, 4},  {69, 5}, {50, 5}, {49, 6}, {0, 6},  {-5, 6}};
+    const std::vector<std::pair<int, int>> cases = {{100, 1}, {99, 1}, {98, 2}, {95, 2}, {94, 3},
+        {90, 3}, {89, 4}, {70, 4}, {69, 5}, {50, 5}, {49, 6}, {0, 6}, {-5, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(context.ScoreToRank(c.first, true), c.second) << c.first;
 }

@@ -98,12 +98,16 @@ public:
         contig.consensus.name = "Contig1";
     }
 
-    void SetConsensus(const std::string& padded) { contig.SetConsensus(padded); contig.consensus.name = "Contig1"; }
+    void SetConsensus(const std::string& padded)
+    {
+        contig.SetConsensus(padded);
+        contig.consensus.name = "Contig1";
+    }
 
     // A loaded, valid read: its whole length in the window, every genotype
     // 0 with posterior 0 until a test sets them.
     Sequence& AddRead(const std::string& name, const std::string& padded, int alignStart = 0,
-                      bool complemented = false)
+        bool complemented = false)
     {
         std::unique_ptr<Sequence> owned(new Sequence(&options));
         Sequence& read = *owned;
@@ -160,15 +164,14 @@ public:
 
 // A PHD file as the trace converter writes it, with the given rows and,
 // between END_DNA and END_SEQUENCE, the given tail.
-inline std::string PhdText(const std::string& name, const std::vector<std::string>& rows,
-                           const std::string& tail = "\n")
+inline std::string PhdText(
+    const std::string& name, const std::vector<std::string>& rows, const std::string& tail = "\n")
 {
-    std::string text = "BEGIN_SEQUENCE " + name +
-                       "\n\nBEGIN_COMMENT\nCHROMAT_FILE: " + name +
-                       "\nABI_THUMBPRINT: 0\nPHRED_VERSION: vornel\nCALL_METHOD: phred\n"
-                       "QUALITY_LEVELS: 99\nTIME: Mon Dec 21 09:00:00 2026\n"
-                       "TRACE_ARRAY_MIN_INDEX: 0\nTRACE_ARRAY_MAX_INDEX: 999\nCHEM: term\n"
-                       "DYE: big\nEND_COMMENT\n\nBEGIN_DNA\n";
+    std::string text = "BEGIN_SEQUENCE " + name + "\n\nBEGIN_COMMENT\nCHROMAT_FILE: " + name +
+        "\nABI_THUMBPRINT: 0\nPHRED_VERSION: vornel\nCALL_METHOD: phred\n"
+        "QUALITY_LEVELS: 99\nTIME: Mon Dec 21 09:00:00 2026\n"
+        "TRACE_ARRAY_MIN_INDEX: 0\nTRACE_ARRAY_MAX_INDEX: 999\nCHEM: term\n"
+        "DYE: big\nEND_COMMENT\n\nBEGIN_DNA\n";
     for (const std::string& row : rows)
         text += row + "\n";
     return text + "END_DNA\n" + tail + "END_SEQUENCE\n";
@@ -185,12 +188,12 @@ inline std::vector<std::string> Rows(const std::string& bases)
 
 // One PHD tag block as this system writes it (a blank line before it).
 inline std::string PhdTag(const std::string& type, int start, int end,
-                          const std::string& comment = "", const std::string& source = "duskMar",
-                          const std::string& date = "12/21/26 09:08:07")
+    const std::string& comment = "", const std::string& source = "duskMar",
+    const std::string& date = "12/21/26 09:08:07")
 {
     std::string block = "\nBEGIN_TAG\nTYPE: " + type + "\nSOURCE: " + source +
-                        "\nUNPADDED_READ_POS: " + std::to_string(start) + " " +
-                        std::to_string(end) + "\nDATE: " + date + "\n";
+        "\nUNPADDED_READ_POS: " + std::to_string(start) + " " + std::to_string(end) +
+        "\nDATE: " + date + "\n";
     if (!comment.empty())
         block += "BEGIN_COMMENT\n" + comment + "\nEND_COMMENT\n";
     return block + "END_TAG\n";

@@ -33,7 +33,7 @@ for path in sys.argv[2:]:
 bool HaveParser()
 {
     const std::string probe = std::string(kPython) +
-                              " -c 'import Bio.Sequencing.Ace, Bio.Sequencing.Phd' >/dev/null 2>&1";
+        " -c 'import Bio.Sequencing.Ace, Bio.Sequencing.Phd' >/dev/null 2>&1";
     return std::system(probe.c_str()) == 0;
 }
 
@@ -48,7 +48,7 @@ protected:
         // Every read of the assembly gets the sample read's PHD file.
         const std::string phd = Read(std::string(TEST_DATA_DIR) + "/project/ML4924R.phd.1");
         for (const char* name : {"K26-217c", "K26-526t", "K26-961c", "K26-394c", "K26-291s",
-                                 "K26-822c", "K26-572c", "K26-766c"})
+                 "K26-822c", "K26-572c", "K26-766c"})
             WritePhd(name, phd);
     }
 
@@ -58,8 +58,7 @@ protected:
         const std::string script = dir.Write("parse.py", kScript);
         const std::string out = dir.Path("parsed.txt");
         const std::string command = std::string(kPython) + " " + script + " " +
-                                    context.aceFilePath + " " + PhdPath("K26-217c") + " > " +
-                                    out + " 2>&1";
+            context.aceFilePath + " " + PhdPath("K26-217c") + " > " + out + " 2>&1";
         const int status = std::system(command.c_str());
         const std::string text = Read(out);
         EXPECT_EQ(status, 0) << text;
@@ -123,11 +122,10 @@ TEST_F(InteroperabilityTest, RewrittenFilesStayReadable)
     Run();
     context.runDate = Testing::UtcDate(Testing::kLaterRunTime);
     Run();  // the second run replaces the first run's tags
-    EXPECT_EQ(Parse(),
-              std::string("contigs 1 1 reads 8\n") + kForeignTags + kOwnTags + kPhdLine);
+    EXPECT_EQ(Parse(), std::string("contigs 1 1 reads 8\n") + kForeignTags + kOwnTags + kPhdLine);
     const std::string phd = Read(PhdPath("K26-217c"));
     EXPECT_NE(phd.find("TYPE: heterozygoteAG\nSOURCE: duskMar\nUNPADDED_READ_POS: 160 160\n"),
-              std::string::npos);
+        std::string::npos);
 
     ::testing::internal::CaptureStderr();
     context.ClearTags();
