@@ -22,6 +22,8 @@ using Duskmar::String;
 namespace {
 
 const char kChannelLetters[] = "ACGT";
+// The bytes of an ABIF directory entry that are read.
+const std::int64_t kAbifEntryRead = 24;
 
 int ChannelOf(char letter)
 {
@@ -283,7 +285,10 @@ bool TraceFile::ReadAbif(std::int64_t base)
         !ReadU32At(base + 26, directoryOffset))
         return false;
     std::int64_t first = base + directoryOffset;
-    if (entryCount == 0 || !Holds(first + std::int64_t(entryCount - 1) * entrySize, 24))
+    // An entry is read as 24 bytes: smaller ones would overlap, and the
+    // count would no longer be bounded by the file's size.
+    if (entryCount == 0 || entrySize < kAbifEntryRead ||
+        !Holds(first + std::int64_t(entryCount - 1) * entrySize, kAbifEntryRead))
         return false;
 
     AbifEntry fwo, pbas, pcon, ploc, spac, data[4];

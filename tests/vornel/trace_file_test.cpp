@@ -304,6 +304,14 @@ TEST_F(TraceFileTest, InconsistentAbifIsNotATrace)
             [](Bytes& f, AbifBuilder&) { Put32(f, 26, 0x7ffffff0); }},
         {"entry count beyond the file", none,
             [](Bytes& f, AbifBuilder&) { Put32(f, 18, 0xffffffff); }},
+        // Entries of size 0 would all stand on one another: a count of
+        // hundreds of millions then passes the size check and never ends.
+        {"entries smaller than an entry", none,
+            [](Bytes& f, AbifBuilder&) {
+                Put16(f, 16, 0);
+                Put32(f, 18, 0x11000005);
+            }},
+        {"entries overlapping each other", none, [](Bytes& f, AbifBuilder&) { Put16(f, 16, 23); }},
         {"data offset wraps", none,
             [](Bytes& f, AbifBuilder& b) { Put32(f, EntryPos(b, "DATA", 10) + 20, 0xfffffff0); }},
         {"sample counts beyond the file", none,
