@@ -110,7 +110,7 @@ inline std::string ReadAceFile(const ProjectDirs& dirs, const std::string& acePa
             for (Duskmar::Sequence* read : *contig) {
                 outcome << ", " << read->name << " ";
                 try {
-                    context.ReadSequenceData(*contig, *read);
+                    read->Read(contig.get(), options.qualityLimit, options.qualityWindow);
                     outcome << (read->valid ? "valid" : "not valid");
                 } catch (const std::runtime_error& e) {
                     outcome << "runtime_error " << e.what();

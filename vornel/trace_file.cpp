@@ -5,15 +5,13 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "lib/date.h"
 #include "vornel/temporary_file.h"
-
-extern char** environ;
 
 namespace Vornel {
 
@@ -24,6 +22,37 @@ namespace {
 const char kChannelLetters[] = "ACGT";
 // The bytes of an ABIF directory entry that are read.
 const std::int64_t kAbifEntryRead = 24;
+
+// No trace larger than this is read (the offsets are ints), so a
+// compressed one may not grow beyond it on disk either.
+const rlim_t kLargestTrace = INT_MAX;
+
+// In the child: gunzip writes the trace to output, reads nothing and says
+// nothing (a failure shows as the trace being invalid). Past the largest
+// trace it is stopped, without a core file.
+[[noreturn]] void RunGunzip(std::string& file, int output)
+{
+    const int input = open("/dev/null", O_RDONLY);
+    const int errors = open("/dev/null", O_WRONLY);
+    if (input < 0 || errors < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0)
+        _exit(127);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = std::min(limit.rlim_cur, kLargestTrace + 1);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (getrlimit(RLIMIT_CORE, &limit) == 0) {
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &limit);
+    }
+    char program[] = "gunzip";
+    char toStdout[] = "-c";
+    char force[] = "-f";
+    char endOfOptions[] = "--";
+    char* argv[] = {program, toStdout, force, endOfOptions, &file[0], nullptr};
+    execvp(program, argv);
+    _exit(127);
+}
 
 int ChannelOf(char letter)
 {
@@ -118,27 +147,12 @@ bool TraceFile::Decompress(const String& path, TemporaryFile& target)
         !target.Create(std::string(temporaryName.data, temporaryName.length)))
         return false;
 
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return false;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, target.Descriptor(), 1);
-    // A failure shows as the trace being invalid; gunzip's own words would
-    // only repeat it.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
     std::string file(path.data, path.length);
-    char program[] = "gunzip";
-    char toStdout[] = "-c";
-    char force[] = "-f";
-    char endOfOptions[] = "--";
-    char* argv[] = {program, toStdout, force, endOfOptions, &file[0], nullptr};
-
-    pid_t child;
-    int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t child = fork();
+    if (child < 0)
         return false;
+    if (child == 0)
+        RunGunzip(file, target.Descriptor());
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

@@ -1,5 +1,6 @@
 #include "analysis/model/ace_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <iostream>
 #include <map>
@@ -45,6 +46,39 @@ void AppendWords(std::string& text, const std::string& line)
     for (char c : line)
         if (!IsSpace(c))
             text += c;
+}
+
+// The bases in the words of line before a word "QA", and whether that word
+// is there: the loader reads a read's text as the words up to that word.
+size_t CountWordsBeforeQa(const std::string& line, bool& ended)
+{
+    size_t count = 0;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && IsSpace(line[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < line.size() && !IsSpace(line[stop]))
+            ++stop;
+        if (line.compare(at, stop - at, "QA") == 0) {
+            ended = true;
+            return count;
+        }
+        count += stop - at;
+        at = stop;
+    }
+    return count;
+}
+
+// Whether a text of the given length placed at start (0-based) beside a
+// consensus of contigLength spans fewer positions than an int holds, so
+// that every position of either, and the distance between any two, is an
+// int.
+bool FitsBesideConsensus(long long start, long long length, long long contigLength)
+{
+    const long long first = std::min(start, 0LL);
+    const long long last = std::max(start + length, contigLength);
+    return last - first < INT_MAX;
 }
 
 bool HasWord(const std::string& line)
@@ -93,6 +127,7 @@ private:
         std::unique_ptr<Sequence> read;
         std::string name;
         bool hasRecord = false;
+        long long textLength = 0;  // bases of the RD record, pads included
     };
 
     bool NextLine()
@@ -100,6 +135,8 @@ private:
         if (!std::getline(in, line))
             return false;
         ++lineNumber;
+        if (counted != kNone)
+            CountText();
         return true;
     }
 
@@ -215,6 +252,19 @@ private:
         PendingRead& pending = reads[found->second];
         pending.read->acePosition = in.tellg();
         pending.hasRecord = true;
+        pending.textLength = 0;
+        counted = found->second;
+    }
+
+    // The length of the read's text is needed to place it against the
+    // consensus before it is loaded. Every line up to a word "QA" counts,
+    // whatever reads it here, as the loader takes all their words.
+    void CountText()
+    {
+        bool ended = false;
+        reads[counted].textLength += static_cast<long long>(CountWordsBeforeQa(line, ended));
+        if (ended)
+            counted = kNone;
     }
 
     void ReadReferenceText()
@@ -259,11 +309,22 @@ private:
     // read-name table.
     void AddReads()
     {
+        counted = kNone;
+        DropDisplacedReference();
         for (PendingRead& pending : reads) {
             if (!pending.hasRecord) {
                 std::cerr << "Warning: sequence " << pending.name << " in contig "
                           << contig->consensus.name << " has no `RD' record - skipping it."
                           << std::endl;
+                continue;
+            }
+            // An AF start far from the consensus would put the read's
+            // positions beyond the int range.
+            if (!FitsBesideConsensus(
+                    pending.read->alignStart, pending.textLength, contig->paddedLength)) {
+                std::cerr << "Warning: sequence " << pending.name << " in contig "
+                          << contig->consensus.name
+                          << " lies too far outside the consensus - skipping it." << std::endl;
                 continue;
             }
             pending.read->nameIndex = static_cast<int>(contig->readNames.size());
@@ -273,6 +334,22 @@ private:
             contig->readsByName[pending.name] = pending.read.get();
             contig->Append(pending.read);
         }
+    }
+
+    // A reference placed too far out is kept by name, without text: the run
+    // then goes on without one, as when its RD record is missing.
+    void DropDisplacedReference()
+    {
+        TextSequence& reference = contig->reference;
+        if (reference.name.empty() ||
+            FitsBesideConsensus(reference.offset, reference.paddedLength, contig->paddedLength))
+            return;
+        if (reference.paddedLength > 0)
+            std::cerr << "Warning: reference sequence " << reference.name << " in contig "
+                      << contig->consensus.name
+                      << " lies too far outside the consensus - skipping it." << std::endl;
+        reference.Init(String(reference.name), 0, reference.complemented);
+        reference.SetSequence(std::string());
     }
 
     void Report() const
@@ -296,6 +373,8 @@ private:
     std::unique_ptr<Contig> contig;
     std::vector<PendingRead> reads;
     std::map<std::string, size_t> pendingByName;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t counted = kNone;  // the read whose RD text is being read
 };
 
 AceFile::AceFile(const char* fileName, const Options* options, RunContext* runContext,

@@ -140,6 +140,11 @@ TEST(SizeLimits, FarPositionsAndIndexesNeedNoMemory)
         {"POLY positions", "poly_dir/S1-fwd.poly", "T 38 127383 0 C 40 6453 0 379 689 637 15613",
             "T 2147483647 127383 0 C 2147483647 6453 0 379 689 637 15613"},
         {"consensus tag", kAce, "", ""},
+        // Reads placed as far from the consensus as the int range allows,
+        // and one placed beyond it, which is skipped.
+        {"read far after the consensus", kAce, "AF S1-fwd U 3", "AF S1-fwd U 2147483000"},
+        {"read far before the consensus", kAce, "AF S1-fwd U 3", "AF S1-fwd U -2147483000"},
+        {"read beyond the int range", kAce, "AF S1-fwd U 3", "AF S1-fwd U 2147483647"},
     };
     for (const Claim& claim : claims) {
         SCOPED_TRACE(claim.name);

@@ -1,9 +1,11 @@
 #include "vornel/trace_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +464,33 @@ TEST_F(TraceFileTest, FailedDecompressionIsNotATraceAndLeavesNoTemporaryFile)
         EXPECT_EQ(t.pointCount, 0) << n;
     }
     EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"noise.gz", "z.scf.gz"}));
+}
+
+// A compressed trace may not fill the disk: gunzip is held to the file size
+// limit, and a trace it is stopped writing is invalid and leaves nothing.
+TEST_F(TraceFileTest, DecompressionStoppedAtTheFileSizeLimitIsNotATrace)
+{
+    Bytes scf = BuildScf(Small(), 2, 2, "");
+    scf.resize(scf.size() + (1 << 20), 0);  // bytes behind a trace are allowed
+    WriteBytes(dir / "big.scf", scf);
+    ASSERT_TRUE(Gzip("big.scf"));
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (rlim_t limit : {rlim_t(2) << 20, rlim_t(64) << 10}) {
+        SCOPED_TRACE(limit);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = std::min(saved.rlim_max, limit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        TraceFile t;
+        t.SetDirectory(String(dir.path.c_str()));
+        String name("big.scf.gz");
+        const bool read = t.Read(name);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(read, limit > scf.size());
+        EXPECT_EQ(t.pointCount, read ? 40 : 0);
+        EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"big.scf.gz"});
+    }
 }
 
 TEST_F(TraceFileTest, NamesReachGunzipAsOneArgument)

@@ -486,6 +486,63 @@ TEST_F(AceFileTest, ReadsWithoutOwnRecordAreLeftOut)
     EXPECT_EQ(contig->FindSequence("b"), nullptr);
 }
 
+// Every position of a read and of its consensus, and the distance between
+// any two, must be an int: the read's text (here two lines of four bases)
+// and the consensus together may span at most INT_MAX - 1 positions.
+TEST_F(AceFileTest, ReadsPlacedBeyondTheIntRangeAreLeftOut)
+{
+    struct Case {
+        const char* start;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"2147483643", true},
+        {"2147483644", false},
+        {"-2147483641", true},
+        {"-2147483642", false},
+        {"2147483647", false},
+        {"-2147483647", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string path = dir.Write("far.ace",
+            std::string("AS 1 1\n\nCO c 4\nACGT\n\nAF r U ") + c.start +
+                "\nRD r 4\nAC\nGT QA 1 4 1 4\nDS PHD_FILE: r\n");
+        std::unique_ptr<Contig> contig = ReadNamed(path, "c");
+        EXPECT_EQ(stderrText,
+            std::string("Reading contig `c'\n") +
+                (c.kept ? ""
+                        : "Warning: sequence r in contig c lies too far outside the "
+                          "consensus - skipping it.\n"));
+        EXPECT_EQ(ReadNames(*contig),
+            c.kept ? std::vector<std::string>{"r"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(AceFileTest, ReferencePlacedBeyondTheIntRangeIsDropped)
+{
+    options.refMode = 2;
+    const std::string ace =
+        "AS 1 2\n\nCO c 4\nACGT\n\nAF s.REF U START\nAF r U 1\n"
+        "RD s.REF 4\nACGT\n\nQA 1 4 1 4\nRD r 4\nACGT\n\nQA 1 4 1 4\nDS PHD_FILE: r\n";
+    for (const char* start : {"-2147483641", "-2147483642"}) {
+        SCOPED_TRACE(start);
+        std::string text = ace;
+        text.replace(text.find("START"), 5, start);
+        std::unique_ptr<Contig> contig = ReadNamed(dir.Write("ref.ace", text), "c");
+        const bool kept = std::string(start) == "-2147483641";
+        EXPECT_EQ(stderrText,
+            std::string("Reading contig `c'\nUsing sequence s.REF as reference sequence.\n") +
+                (kept ? ""
+                      : "Warning: reference sequence s.REF in contig c lies too far outside "
+                        "the consensus - skipping it.\n"));
+        EXPECT_EQ(contig->reference.name, "s.REF");
+        EXPECT_STREQ(contig->reference.GetBaseText(), kept ? "ACGT" : "");
+        EXPECT_EQ(contig->reference.paddedLength, kept ? 4 : 0);
+        EXPECT_EQ(ReadNames(*contig), (std::vector<std::string>{"r"}));
+    }
+}
+
 TEST_F(AceFileTest, VerboseReadingNamesReadsAndTagCounts)
 {
     options.verbosity = 3;
