@@ -12,14 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzSupport::QuietStreams quiet;
-    std::vector<std::string> words(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = static_cast<char>(data[i]);
-        if (c == '\n' || c == '\0')
-            words.emplace_back();
-        else
-            words.back() += c;
-    }
+    std::vector<std::string> words = FuzzSupport::Words(data, size);
     Duskmar::Options options;
     try {
         options.ParseFlags("COMMAND LINE ", words);

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace FuzzSupport {
 
@@ -114,6 +115,21 @@ private:
 inline std::string Text(const std::uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The input as the words of a command line: one word per line, a NUL ends
+// a word too.
+inline std::vector<std::string> Words(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> words(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\n' || c == '\0')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    return words;
 }
 
 }  // namespace FuzzSupport

@@ -2,30 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "lib/long_vector.h"
-#include "lib/text_string.h"
-#include "vornel/trace_file.h"
+#include "fuzz/trace_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzSupport::ScratchDir& dir = FuzzSupport::Scratch();
-    dir.Write("trace", data, size);
-    FuzzSupport::QuietStreams quiet;
-    Vornel::TraceFile trace;
-    trace.SetDirectory(Duskmar::String(dir.root));
-    trace.temporaryName = Duskmar::String(dir.root + "temp");
-    Duskmar::String name("trace");
-    if (!trace.Read(name))
-        return 0;
-    // What the converter takes from a trace that was read.
-    std::vector<std::uint16_t> a, c, g, t;
-    int points = 0;
-    trace.GetTraces(a, c, g, t, points);
-    Duskmar::String calls, qualities;
-    Duskmar::Vector<long> peaks;
-    trace.GetBaseCalls(calls, qualities, peaks);
+    FuzzSupport::ReadTrace("trace", data, size);
     return 0;
 }

@@ -73,22 +73,7 @@ TEST_F(NormalOutFileTest, HeaderWithTheUsualSettings)
 
 TEST_F(NormalOutFileTest, HeaderEchoesEveryOptionThatIsSet)
 {
-    Options& o = settings.options;
-    o.snpMode = 1;
-    settings.SetRankLimit(3);
-    o.sourceIdStart = 1;
-    o.sourceIdLength = 4;
-    o.maxIndelLength = 20;
-    o.indelScoreLimit = 80.7f;
-    o.indelData = true;
-    o.groupRegex = "^r[0-9]+";
-    o.refMode = 1;
-    o.refId = "ref_";
-    o.writeNav = true;
-    o.navFile = "sites.nav";
-    o.lowMemory = false;
-    o.microsatelliteMode = 2;
-    settings.context.rcFilePath = String("/home/lab/project/.duskmarrc");
+    settings.SetEveryEchoedOption(1, 3, 1);
     ExpectReport("header#all_options.txt", Header());
 }
 

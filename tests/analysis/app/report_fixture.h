@@ -79,6 +79,27 @@ public:
         context.rankLimit = rank;
     }
 
+    // Every option that the header echoes set away from its default; the
+    // three with several settings as given.
+    void SetEveryEchoedOption(int snpMode, int rank, int refMode)
+    {
+        options.snpMode = snpMode;
+        SetRankLimit(rank);
+        options.sourceIdStart = 1;
+        options.sourceIdLength = 4;
+        options.maxIndelLength = 20;
+        options.indelScoreLimit = 80.7f;
+        options.indelData = true;
+        options.groupRegex = "^r[0-9]+";
+        options.refMode = refMode;
+        options.refId = "ref_";
+        options.writeNav = true;
+        options.navFile = "sites.nav";
+        options.lowMemory = false;
+        options.microsatelliteMode = 2;
+        context.rcFilePath = String("/home/lab/project/.duskmarrc");
+    }
+
     Options options;
     RunContext context;
 };

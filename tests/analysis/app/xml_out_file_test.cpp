@@ -133,22 +133,7 @@ TEST_F(XMLOutFileTest, HeaderWithTheUsualSettings)
 
 TEST_F(XMLOutFileTest, HeaderWithEveryOptionThatIsSet)
 {
-    Options& o = settings.options;
-    o.snpMode = 2;
-    settings.SetRankLimit(4);
-    o.sourceIdStart = 1;
-    o.sourceIdLength = 4;
-    o.maxIndelLength = 20;
-    o.indelScoreLimit = 80.7f;
-    o.indelData = true;
-    o.groupRegex = "^r[0-9]+";
-    o.refMode = 2;
-    o.refId = "ref_";
-    o.writeNav = true;
-    o.navFile = "sites.nav";
-    o.lowMemory = false;
-    o.microsatelliteMode = 2;
-    settings.context.rcFilePath = String("/home/lab/project/.duskmarrc");
+    settings.SetEveryEchoedOption(2, 4, 2);
     ExpectReport("header#all_options.xml", Header());
 }
 
