@@ -33,6 +33,10 @@ Application::Application()
     std::signal(SIGBUS, &Application::OnSignal);
     std::signal(SIGTERM, &Application::OnSignal);
     std::signal(SIGINT, &Application::OnSignal);
+    // A reader that goes away (duskmar ... | head) must not end the run
+    // between the PHD and the ACE update: the writes to it fail instead, and
+    // the run says so at its end.
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios_base::sync_with_stdio(false);
     SetProgramDefaults();
 }
@@ -59,7 +63,10 @@ int Application::Main(int argc, char** argv)
 {
     AnswerHelpOrVersion(argc, argv);
     PrintVersionLine();
-    return RunInsideTopLevelHandlers([this, argc, argv] { Run(argc, argv); });
+    int status = 0;
+    const int failure =
+        RunInsideTopLevelHandlers([this, argc, argv, &status] { status = Run(argc, argv); });
+    return failure != 0 ? failure : status;
 }
 
 // Every word counts, even one that is another option's value, and the

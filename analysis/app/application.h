@@ -16,7 +16,9 @@ public:
 
     // The exit status of the program (help and version words end it earlier).
     int Main(int argc, char** argv);
-    void Run(int argc, char** argv);
+    // One run; the exit status when it ends without an exception: 1 when
+    // the ACE file could not be updated, else 0.
+    int Run(int argc, char** argv);
 
     std::string Usage() const;
     std::string VersionText() const;

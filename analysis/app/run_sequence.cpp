@@ -21,6 +21,9 @@ namespace Duskmar {
 
 namespace {
 
+const int kRunSucceeded = 0;
+const int kRunFailed = 1;
+
 // The command-line words without "-rcfile" and its value, which name the
 // settings file; a later "-rcfile" overrides an earlier one.
 std::vector<std::string> SplitArguments(int argc, char** argv, std::string& rcFile)
@@ -72,9 +75,24 @@ std::unique_ptr<OutFile<char>> MakeReportWriter(const Options& options, RunConte
     return std::make_unique<NormalOutFile>(context.reportStream, &options, &context);
 }
 
+// The report, and standard output where the report went to a file (the
+// "-idat" tables go there): the int 1 after the message when either could
+// not be written.
+void CheckOutput(OutFile<char>& report, const RunContext& context)
+{
+    report.CheckReportStream();
+    if (context.reportStream == &std::cout)
+        return;
+    std::cout.flush();
+    if (!std::cout.fail())
+        return;
+    std::cerr << "ERROR: cannot write to standard output" << std::endl;
+    throw 1;
+}
+
 }  // namespace
 
-void Application::Run(int argc, char** argv)
+int Application::Run(int argc, char** argv)
 {
     RunContext context;
     const std::vector<std::string> words = SplitArguments(argc, argv, rcFile);
@@ -114,10 +132,23 @@ void Application::Run(int argc, char** argv)
     report->WriteFooter();
     context.CloseNavFile();
     context.CloseIndelNavFile();
-    context.UpdateAceFile(updates);
-    // Checked last, so that a report that could not be written does not also
-    // keep the ACE file from its update once the PHD files carry their tags.
-    report->CheckReportStream();
+    const bool aceUpdated = context.UpdateAceFile(updates);
+    // The output is checked only now, so that a report that could not be
+    // written does not also keep the ACE file from its update once the PHD
+    // files carry their tags.
+    if (aceUpdated) {
+        CheckOutput(*report, context);
+        return kRunSucceeded;
+    }
+    // The PHD files carry the run's tags and the ACE file does not: the
+    // last line says so, after any output failure, which makes the status 1
+    // as well.
+    try {
+        CheckOutput(*report, context);
+    } catch (int) {
+    }
+    std::cerr << "ERROR: the ACE file " << context.aceFilePath << " was not updated" << std::endl;
+    return kRunFailed;
 }
 
 }  // namespace Duskmar

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/app/application.h"
+#include "analysis/project/pending_temporaries.h"
 
 namespace Duskmar {
 
@@ -88,6 +89,9 @@ void Application::OnSignal(int signal)
     if (signal == SIGSEGV || signal == SIGBUS) {
         ComposeCriticalErrorBanner(text);
     } else if (signal == SIGINT || signal == SIGTERM) {
+        // An interrupted rewrite leaves its target as it was; its temporary
+        // file would stay beside it for good.
+        PendingTemporaries::RemoveAll();
         text.Append("\nCaught signal ");
         text.AppendNumber(signal);
         text.Append("\n");

@@ -222,11 +222,11 @@ void RunContext::WriteConsensusTag(int start, int end)
     writer.Write("\n}\n");
 }
 
-void RunContext::UpdateAceFile(const std::vector<ContigUpdate>& updates)
+bool RunContext::UpdateAceFile(const std::vector<ContigUpdate>& updates)
 {
     if (!update) {
         std::cerr << "Not updating the ACE file." << std::endl;
-        return;
+        return true;
     }
     std::cerr << "Updating the ACE file " << aceFilePath << std::endl;
     tagDate = runDate.Format(" %y%M%D:%h%m%s");
@@ -235,7 +235,9 @@ void RunContext::UpdateAceFile(const std::vector<ContigUpdate>& updates)
     } catch (const std::exception& e) {
         std::cerr << "Warning: An error occurred while updating the ACE file: " << e.what()
                   << std::endl;
+        return false;
     }
+    return true;
 }
 
 }  // namespace Duskmar

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <vector>
+
+#include "analysis/project/pending_temporaries.h"
 
 namespace Duskmar {
 
@@ -56,6 +59,58 @@ bool CopyBytes(int from, int to)
     }
 }
 
+// Keeps errno over the cleanup that follows a failure, so that the caller
+// reads the reason of the failure itself.
+class ErrnoKept {
+public:
+    ErrnoKept() : saved(errno) { }
+    ~ErrnoKept() { errno = saved; }
+    int Value() const { return saved; }
+    ErrnoKept(const ErrnoKept&) = delete;
+    ErrnoKept& operator=(const ErrnoKept&) = delete;
+
+private:
+    const int saved;
+};
+
+// Holds back the interrupts that the signal handler answers while a
+// temporary file is made and noted: one that came in between would leave
+// the file unnoted, and so behind.
+class InterruptsHeld {
+public:
+    InterruptsHeld()
+    {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        held = ::sigprocmask(SIG_BLOCK, &interrupts, &previous) == 0;
+    }
+    ~InterruptsHeld()
+    {
+        const ErrnoKept reason;
+        if (held)
+            ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t previous;
+    bool held;
+};
+
+// A staged name noted for as long as it may exist.
+class StagedNote {
+public:
+    StagedNote() = default;
+    ~StagedNote() { PendingTemporaries::Release(slot); }
+    StagedNote(const StagedNote&) = delete;
+    StagedNote& operator=(const StagedNote&) = delete;
+
+    int slot = -1;
+};
+
 // True when both names exist and are links of one file.
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -67,7 +122,7 @@ bool SameFile(const std::string& a, const std::string& b)
 }  // namespace
 
 FileRewrite::FileRewrite(const std::string& target, const std::string& runTempPath)
-    : target(target), fd(-1), created(false), finished(false)
+    : target(target), fd(-1), pendingSlot(-1), created(false), finished(false)
 {
     std::string prefix = BaseNameOf(runTempPath);
     if (prefix.empty())
@@ -81,17 +136,23 @@ FileRewrite::~FileRewrite()
     Discard();
 }
 
-bool FileRewrite::MakeUnique(std::string& path, int& newFd) const
+// A new file of a unique name after the pattern, noted as pending.
+bool FileRewrite::MakeUnique(std::string& path, int& newFd, int& slot) const
 {
+    const InterruptsHeld held;
     path = pattern;
     newFd = ::mkstemp(&path[0]);
-    return newFd >= 0;
+    if (newFd < 0)
+        return false;
+    slot = PendingTemporaries::Note(path);
+    return true;
 }
 
 bool FileRewrite::Create()
 {
     Discard();
-    if (!MakeUnique(tempPath, fd)) {
+    if (!MakeUnique(tempPath, fd, pendingSlot)) {
+        const ErrnoKept reason;
         tempPath = pattern;
         return false;
     }
@@ -101,7 +162,11 @@ bool FileRewrite::Create()
 
 bool FileRewrite::SetMode(mode_t mode)
 {
-    return fd >= 0 && ::fchmod(fd, mode & 07777) == 0;
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fchmod(fd, mode & 07777) == 0;
 }
 
 bool FileRewrite::KeepTargetMode()
@@ -114,49 +179,67 @@ bool FileRewrite::KeepTargetMode()
 
 bool FileRewrite::Finish()
 {
-    if (fd < 0)
+    if (fd < 0) {
+        errno = EBADF;
         return false;
+    }
     const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
     const bool closed = ::close(fd) == 0;
     fd = -1;
+    if (!synced)
+        errno = syncError;
     finished = synced && closed;
     return finished;
 }
 
 // A new name in the target's directory that is a hard link of the target.
-bool FileRewrite::StageLink(std::string& staged) const
+// Removing the staged name never loses the target, so it stays noted from
+// the reservation on.
+bool FileRewrite::StageLink(std::string& staged, int& stagedSlot) const
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         int reserved = -1;
-        if (!MakeUnique(staged, reserved))
+        if (!MakeUnique(staged, reserved, stagedSlot))
             return false;
         ::close(reserved);
         ::unlink(staged.c_str());
         if (::link(target.c_str(), staged.c_str()) == 0)
             return true;
-        if (errno != EEXIST)
+        const ErrnoKept reason;
+        PendingTemporaries::Release(stagedSlot);
+        if (reason.Value() != EEXIST)
             return false;
     }
+    errno = EEXIST;
     return false;
 }
 
 // A new file in the target's directory holding a copy of the target, with
 // its permission bits.
-bool FileRewrite::StageCopy(std::string& staged) const
+bool FileRewrite::StageCopy(std::string& staged, int& stagedSlot) const
 {
     const int from = ::open(target.c_str(), O_RDONLY);
     if (from < 0)
         return false;
     int to = -1;
-    bool ok = MakeUnique(staged, to);
+    bool ok = MakeUnique(staged, to, stagedSlot);
     if (ok) {
         struct stat status;
         ok = ::fstat(from, &status) == 0 && CopyBytes(from, to) &&
             ::fchmod(to, status.st_mode & 07777) == 0 && ::fsync(to) == 0;
-        ok = ::close(to) == 0 && ok;
+        const int copyError = errno;
+        const bool closed = ::close(to) == 0;
         if (!ok)
+            errno = copyError;
+        ok = ok && closed;
+        if (!ok) {
+            const ErrnoKept reason;
             ::unlink(staged.c_str());
+            PendingTemporaries::Release(stagedSlot);
+        }
     }
+    const ErrnoKept reason;
     ::close(from);
     return ok;
 }
@@ -164,9 +247,11 @@ bool FileRewrite::StageCopy(std::string& staged) const
 bool FileRewrite::KeepBackup(const std::string& backupPath)
 {
     std::string staged;
-    if (!StageLink(staged) && !StageCopy(staged))
+    StagedNote note;
+    if (!StageLink(staged, note.slot) && !StageCopy(staged, note.slot))
         return false;
     if (std::rename(staged.c_str(), backupPath.c_str()) != 0) {
+        const ErrnoKept reason;
         ::unlink(staged.c_str());
         return false;
     }
@@ -183,12 +268,15 @@ bool FileRewrite::Commit()
 {
     if (!created || !finished) {
         Discard();
+        errno = EBADF;  // no complete temporary file to commit
         return false;
     }
     if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
         Discard();
         return false;
     }
+    // An interrupt before this line finds the name gone: nothing lost.
+    PendingTemporaries::Release(pendingSlot);
     created = false;
     finished = false;
     return true;
@@ -196,6 +284,7 @@ bool FileRewrite::Commit()
 
 void FileRewrite::Discard()
 {
+    const ErrnoKept reason;
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -204,6 +293,7 @@ void FileRewrite::Discard()
         ::unlink(tempPath.c_str());
         created = false;
     }
+    PendingTemporaries::Release(pendingSlot);
     finished = false;
 }
 

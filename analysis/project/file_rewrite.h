@@ -17,6 +17,12 @@ namespace Duskmar {
 //
 // Use: Create, write and close TempPath(), SetMode or KeepTargetMode,
 // Finish, optionally KeepBackup, Commit.
+//
+// Every temporary file that a rewrite makes is noted in PendingTemporaries
+// until it is renamed or removed, so that an interrupted run removes it too.
+// A method that fails leaves errno as the failing system call set it, for
+// the caller's message; the cleanup that follows a failure does not change
+// it.
 class FileRewrite {
 public:
     // runTempPath: the run's temporary path; its base name (after the last
@@ -46,18 +52,20 @@ public:
     // Renames the temporary file over the target. On failure the temporary
     // file is removed and the target stays as it was.
     bool Commit();
-    // Removes the temporary file (also done by the destructor).
+    // Removes the temporary file (also done by the destructor); errno is
+    // kept.
     void Discard();
 
 private:
-    bool StageLink(std::string& staged) const;
-    bool StageCopy(std::string& staged) const;
-    bool MakeUnique(std::string& path, int& fd) const;
+    bool StageLink(std::string& staged, int& stagedSlot) const;
+    bool StageCopy(std::string& staged, int& stagedSlot) const;
+    bool MakeUnique(std::string& path, int& fd, int& slot) const;
 
     std::string target;
     std::string pattern;  // directory of target, prefix, "XXXXXX"
     std::string tempPath;
     int fd;
+    int pendingSlot;  // where the temporary file is noted, -1 when nowhere
     bool created;
     bool finished;  // synced and closed without error
 };

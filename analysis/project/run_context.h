@@ -76,8 +76,9 @@ public:
     void WriteReadTag(std::ostream& out, int start, int end);
     void WriteReadTag(FileWriter& out, int start, int end);
     // ACE tag update (ace_tag_update.cpp): replaces the run's own consensus
-    // tags by those of the records; failures end in a warning only.
-    void UpdateAceFile(const std::vector<ContigUpdate>& updates);
+    // tags by those of the records; a failure ends in a warning and false
+    // (true also when updating is off).
+    bool UpdateAceFile(const std::vector<ContigUpdate>& updates);
     // One consensus tag through writer from the four tag fields.
     void WriteConsensusTag(int start, int end);
     // "-clear" (tag_clearing.cpp): removes the own tags from the ACE file

@@ -5,6 +5,12 @@
 // With DUSKMAR_FAULT_COUNT naming a file, the number of counted calls is
 // written there when the program ends, so that a test knows how many
 // points a run offers.
+// With DUSKMAR_FAULT_SIGNAL set to a signal number, the numbered call does
+// not fail: the program gets that signal in it, as from a user at that very
+// moment.
+// With DUSKMAR_FAULT_READONLY naming a directory (ending in "/"), making a
+// temporary file, renaming or linking into it fails with EROFS, as on a
+// file system mounted read-only; these calls are not counted.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,8 +20,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -31,12 +39,35 @@ long FailingCall()
     return at;
 }
 
+int SignalToRaise()
+{
+    static const int number = [] {
+        const char* value = std::getenv("DUSKMAR_FAULT_SIGNAL");
+        return value ? std::atoi(value) : 0;
+    }();
+    return number;
+}
+
 // Counts one call; true when it is the one to fail (errno is then set).
 bool Fails()
 {
     if (++calls != FailingCall())
         return false;
+    if (SignalToRaise() != 0) {
+        raise(SignalToRaise());
+        return false;
+    }
     errno = EIO;
+    return true;
+}
+
+// True when path lies in the directory made read-only (errno is then set).
+bool ReadOnly(const char* path)
+{
+    static const char* const directory = std::getenv("DUSKMAR_FAULT_READONLY");
+    if (!directory || !path || std::strncmp(path, directory, std::strlen(directory)) != 0)
+        return false;
+    errno = EROFS;
     return true;
 }
 
@@ -110,13 +141,19 @@ int fchmod(int fd, mode_t mode)
 int rename(const char* from, const char* to)
 {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
-    return Fails() ? -1 : real(from, to);
+    return ReadOnly(to) || Fails() ? -1 : real(from, to);
 }
 
 int link(const char* from, const char* to)
 {
     static const auto real = Next<int (*)(const char*, const char*)>("link");
-    return Fails() ? -1 : real(from, to);
+    return ReadOnly(to) || Fails() ? -1 : real(from, to);
+}
+
+int mkstemp(char* pattern)
+{
+    static const auto real = Next<int (*)(char*)>("mkstemp");
+    return ReadOnly(pattern) ? -1 : real(pattern);
 }
 
 }  // extern "C"

@@ -161,6 +161,23 @@ TEST_F(AceUpdateTest, NotUpdatingLeavesTheFile)
     EXPECT_EQ(Ace(), std::string(kAceHead) + kOwnOld);
 }
 
+// The run ends with status 1 when the file does not carry the run's tags.
+TEST_F(AceUpdateTest, SaysWhetherTheFileWasUpdated)
+{
+    AddSite(4, 0.95f, true);
+    std::vector<ContigUpdate> updates{record};
+    ::testing::internal::CaptureStderr();
+    const bool missing = context.UpdateAceFile(updates);
+    WriteAce(kAceHead);
+    const bool updated = context.UpdateAceFile(updates);
+    context.update = false;
+    const bool notAsked = context.UpdateAceFile(updates);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(updated);
+    EXPECT_TRUE(notAsked);
+}
+
 TEST_F(AceUpdateTest, BackupOnlyWithKeep)
 {
     WriteAce(kAceHead);
