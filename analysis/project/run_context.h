@@ -66,7 +66,8 @@ public:
     // rewritten file and one rename, so a failure leaves the old file.
     // PHD tag update (phd_tag_update.cpp): rewrites the read's PHD file with
     // fresh tags. A read without a PHD file that can be opened is passed
-    // over (a warning at verbosity 1 or more).
+    // over (a warning at verbosity 1 or more); a file that cannot be
+    // rewritten is reported with the system's reason and ends in the int 1.
     void UpdatePhdTags(Contig& contig, Sequence& read);
     // Copies a PHD file without this system's own tags and without its
     // END_SEQUENCE line. Unless complete, the copy must not replace the
