@@ -40,9 +40,14 @@ Sequence* Contig::FindSequence(const String& name) const
 
 void Contig::GetCoverageRuns(Vector<long>& out) const
 {
-    int last = -1;
+    // The runs count the active sequence's own positions upward, as the
+    // report's reference column does; a reference placed complemented
+    // begins at the contig's right end.
     const int positions = std::min(paddedLength, static_cast<int>(coverage.size()));
-    for (int p = 0; p < positions; ++p) {
+    const bool reversed = activeSequence->complemented;
+    const int step = reversed ? -1 : 1;
+    int last = -1;
+    for (int p = reversed ? positions - 1 : 0; p >= 0 && p < positions; p += step) {
         if (!activeSequence->IsAlignedPosition(p) || coverage[p] == last)
             continue;
         out.Append(static_cast<long>(activeSequence->GetCurrentPosition()));

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <exception>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <istream>
@@ -165,6 +166,26 @@ bool IsOwnSourceLine(const std::string& line, const std::string& tagSource)
     return NextWord(line, from) == PhdFormat::kSourceKey && NextWord(line, from) == tagSource;
 }
 
+// A PHD file that cannot be written ends the run: what failed, the
+// system's reason (error, the errno of the failing call) and the file that
+// keeps its old content.
+[[noreturn]] void NotWritten(const std::string& what, int error, const std::string& path)
+{
+    std::cerr << "ERROR: " << what << " (" << std::strerror(error) << ") - PHD file " << path
+              << " not updated" << std::endl;
+    throw 1;
+}
+
+// Called right after a step of writing the temporary file, so that errno
+// is still the failing call's.
+void CheckWritten(bool written, const FileRewrite& rewrite, const std::string& path)
+{
+    if (written)
+        return;
+    const int error = errno;
+    NotWritten("Could not write file `" + rewrite.TempPath() + "'", error, path);
+}
+
 void NotUpdated(const RunContext& context, const std::string& why)
 {
     if (context.verbosity >= 1)
@@ -203,18 +224,21 @@ void RunContext::WriteReadTag(FileWriter& out, int start, int end)
     out.WriteBytes(block.data(), static_cast<int>(block.size()));
 }
 
-bool RunContext::CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out)
+RunContext::PhdCopy RunContext::CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out)
 {
     std::string line;
-    while (std::getline(in, line)) {
+    bool dnaEnded = false;
+    // A failed write ends the copy at once; the caller reports it.
+    while (out && !dnaEnded && std::getline(in, line)) {
         out << line << '\n';
-        if (FirstWord(line) == PhdFormat::kEndDna)
-            break;
+        dnaEnded = FirstWord(line) == PhdFormat::kEndDna;
     }
+    if (!dnaEnded)
+        return PhdCopy::kEndsBeforeEndDna;
 
     const bool dropOwn = !options->inhibitClearTags;
     bool pendingBlank = false;
-    while (std::getline(in, line)) {
+    while (out && std::getline(in, line)) {
         const std::string word = FirstWord(line);
         if (word.empty()) {
             pendingBlank = true;
@@ -236,7 +260,7 @@ bool RunContext::CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out)
                 // Dropping an own block that never ends would drop the rest
                 // of the file with it.
                 if (!ended)
-                    return false;
+                    return PhdCopy::kEndsInsideOwnTag;
                 continue;
             }
         }
@@ -245,7 +269,7 @@ bool RunContext::CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out)
         out << block;
         pendingBlank = false;
     }
-    return true;
+    return PhdCopy::kComplete;
 }
 
 void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
@@ -273,13 +297,21 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
     if (rewrite.Create())
         out.open(rewrite.TempPath(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) {
-        std::cerr << "Could not open file `" << rewrite.TempPath() << "' for writing" << std::endl;
-        throw std::exception();
+        const int error = errno;
+        NotWritten("Could not open file `" + rewrite.TempPath() + "' for writing", error, path);
     }
     if (verbosity >= 2)
         std::cerr << "    Updating the file " << path << std::endl;
 
-    if (!CopyPhdWithoutOwnTags(in, out)) {
+    const PhdCopy copy = CopyPhdWithoutOwnTags(in, out);
+    CheckWritten(static_cast<bool>(out), rewrite, path);
+    switch (copy) {
+    case PhdCopy::kComplete: break;
+    case PhdCopy::kEndsBeforeEndDna:
+        std::cerr << "Warning: the PHD file " << path << " ends before " << PhdFormat::kEndDna
+                  << " - PHD file not updated" << std::endl;
+        return;
+    case PhdCopy::kEndsInsideOwnTag:
         std::cerr << "Warning: the PHD file " << path << " ends inside a tag of "
                   << options->tagSource << " - PHD file not updated" << std::endl;
         return;
@@ -301,12 +333,10 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         WriteLowQualityTags(read, tags);
     }
     out << "\n" << PhdFormat::kEndSequence << "\n";
+    CheckWritten(static_cast<bool>(out.flush()), rewrite, path);
     out.close();
-
-    if (out.fail() || !rewrite.KeepTargetMode() || !rewrite.Finish()) {
-        std::cerr << "Could not write file `" << rewrite.TempPath() << "'" << std::endl;
-        throw std::exception();
-    }
+    CheckWritten(!out.fail(), rewrite, path);
+    CheckWritten(rewrite.KeepTargetMode() && rewrite.Finish(), rewrite, path);
     const std::string backup = path + ".bak";
     if (options->keepBackups && !rewrite.KeepBackup(backup)) {
         std::cerr << "ERROR: can not rename " << path << " to " << backup << std::endl;

@@ -260,6 +260,12 @@ void SkipUnreadable(const String& path, Sequence& read)
     read.valid = false;
 }
 
+void SkipWithoutPeakData(const String& path, Sequence& read)
+{
+    std::cerr << "    No peak row for the read's bases in file " << path << " - skipping.\n";
+    read.valid = false;
+}
+
 }  // namespace
 
 void Sequence::Read(Contig* contig, int minQuality, int window)
@@ -480,6 +486,7 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     const int step = read.complemented ? -1 : 1;
     int k = read.complemented ? n : 1;
     auto pastEnd = [&]() { return k < 1 || k > n; };
+    int matched = 0;
     while (!pastEnd() && reader.ReadLine(lineBuffer)) {
         if (!lineBuffer.HasText())
             continue;
@@ -497,10 +504,16 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
             throw InvalidPolyFile();
         }
         read.SetPolyData(k, ReadPolyRow(words, scales, read.complemented));
+        ++matched;
         k += step;
     }
     for (; !pastEnd(); k += step)
         read.SetPolyData(k, PolyRecord());
+    // An empty or foreign file, or one that is no text at all, would leave
+    // every base without peak data, and the read would be genotyped from
+    // nothing; it is as good as missing.
+    if (matched == 0 && n > 0)
+        SkipWithoutPeakData(path, read);
 }
 
 }  // namespace Duskmar

@@ -66,12 +66,15 @@ public:
     // rewritten file and one rename, so a failure leaves the old file.
     // PHD tag update (phd_tag_update.cpp): rewrites the read's PHD file with
     // fresh tags. A read without a PHD file that can be opened is passed
-    // over (a warning at verbosity 1 or more).
+    // over (a warning at verbosity 1 or more); a file that cannot be
+    // rewritten is reported with the system's reason and ends in the int 1.
     void UpdatePhdTags(Contig& contig, Sequence& read);
     // Copies a PHD file without this system's own tags and without its
-    // END_SEQUENCE line. False when the input ends inside an own tag block
-    // (the copy is then incomplete and must not replace the file).
-    bool CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out);
+    // END_SEQUENCE line. Unless complete, the copy must not replace the
+    // file: the input ends before END_DNA (new tags would land among the
+    // rows) or inside an own tag block (the rest of the file would be lost).
+    enum class PhdCopy { kComplete, kEndsBeforeEndDna, kEndsInsideOwnTag };
+    PhdCopy CopyPhdWithoutOwnTags(std::istream& in, std::ostream& out);
     // One PHD tag block from tagType, tagDate and tagComment.
     void WriteReadTag(std::ostream& out, int start, int end);
     void WriteReadTag(FileWriter& out, int start, int end);

@@ -144,8 +144,10 @@ TEST(Contig, CoverageRunsFollowTheReferenceInReferenceMode)
     contig.coverage = {5, 5, 1, 1, 2, 2, 2, 3};
     EXPECT_EQ(Runs(contig), (std::vector<long>{1, 1, 3, 2, 4}));
 
-    contig.reference.Init(String("ref"), 2, true);  // complemented: own orientation
-    EXPECT_EQ(Runs(contig), (std::vector<long>{4, 1, 2, 2, 4}));
+    // Complemented: the runs go up the reference's own positions, which
+    // begin at the contig's right end.
+    contig.reference.Init(String("ref"), 2, true);
+    EXPECT_EQ(Runs(contig), (std::vector<long>{1, 2, 3, 1, 4}));
 }
 
 TEST(Contig, UpdatePhdFilesAnnouncesTheContigOnlyWhenItHasReads)

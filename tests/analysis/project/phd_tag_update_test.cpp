@@ -371,8 +371,12 @@ TEST_F(PhdUpdateTest, FullDiskLeavesTheOriginal)
         Testing::FileSizeLimit limit(4096);
         err = Update(read);
     }
-    EXPECT_EQ(thrown, "exception");
-    EXPECT_EQ(err.rfind("Could not write file `" + phdDir + "temp261221090807", 0), 0u) << err;
+    EXPECT_EQ(thrown, "int 1");
+    EXPECT_EQ(err.rfind("ERROR: Could not write file `" + phdDir + "temp261221090807", 0), 0u)
+        << err;
+    const std::string reason = "' (File too large) - PHD file " + PhdPath("r1") + " not updated\n";
+    ASSERT_GT(err.size(), reason.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - reason.size()), reason);
     EXPECT_EQ(Read(PhdPath("r1")), before);
     EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
 }
@@ -384,10 +388,43 @@ TEST_F(PhdUpdateTest, ReadOnlyDirectoryLeavesTheOriginal)
     Sequence& read = TenBaseRead();
     const std::string before = Read(PhdPath("r1"));
     chmod(phdDir.c_str(), 0555);
-    EXPECT_EQ(
-        Update(read), "Could not open file `" + phdDir + "temp261221090807XXXXXX' for writing\n");
+    EXPECT_EQ(Update(read),
+        "ERROR: Could not open file `" + phdDir +
+            "temp261221090807XXXXXX' for writing (Permission denied) - PHD file " + PhdPath("r1") +
+            " not updated\n");
     chmod(phdDir.c_str(), 0755);
-    EXPECT_EQ(thrown, "exception");
+    EXPECT_EQ(thrown, "int 1");
+    EXPECT_EQ(Read(PhdPath("r1")), before);
+    EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
+}
+
+TEST_F(PhdUpdateTest, TemporaryFileThatCannotBeMadeEndsTheRun)
+{
+    // A name longer than a directory entry may be: the one failure of the
+    // temporary file's creation that holds for the super-user too.
+    Sequence& read = TenBaseRead();
+    const std::string before = Read(PhdPath("r1"));
+    const std::string prefix(250, 't');
+    context.tempPath = String(editDir + prefix);
+    EXPECT_EQ(Update(read),
+        "ERROR: Could not open file `" + phdDir + prefix +
+            "XXXXXX' for writing (File name too long) - PHD file " + PhdPath("r1") +
+            " not updated\n");
+    EXPECT_EQ(thrown, "int 1");
+    EXPECT_EQ(Read(PhdPath("r1")), before);
+    EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
+}
+
+TEST_F(PhdUpdateTest, FileCutBeforeEndDnaIsLeftUntouched)
+{
+    // Rows to the end and no END_DNA: tags appended there would sit among
+    // the rows.
+    WritePhd("r1", "BEGIN_SEQUENCE r1\n\nBEGIN_DNA\nA 30 10\nC 30 20\n");
+    Sequence& read = AddRead("r1", "ACGTACGTAC");
+    const std::string before = Read(PhdPath("r1"));
+    EXPECT_EQ(Update(read),
+        "Warning: the PHD file " + PhdPath("r1") + " ends before END_DNA - PHD file not updated\n");
+    EXPECT_EQ(thrown, "");
     EXPECT_EQ(Read(PhdPath("r1")), before);
     EXPECT_EQ(Testing::Entries(phdDir), std::set<std::string>{"r1.phd.1"});
 }
@@ -404,20 +441,32 @@ TEST(CopyPhdWithoutOwnTags, BlankLinesAndBlocks)
                            "WORD\n \t \nEND_SEQUENCE\nMORE\n\n\n";
     std::istringstream input(in);
     std::ostringstream output;
-    EXPECT_TRUE(context.CopyPhdWithoutOwnTags(input, output));
+    EXPECT_EQ(context.CopyPhdWithoutOwnTags(input, output), RunContext::PhdCopy::kComplete);
     EXPECT_EQ(output.str(),
         "BEGIN_DNA\n\nA 1 1\nEND_DNA\n\n"
         "BEGIN_TAG\nTYPE: y\n\nSOURCE: duskMarX\nEND_TAG\nWORD\n\nMORE\n");
 
     std::istringstream unterminated("END_DNA\nBEGIN_TAG\nSOURCE: duskMar\nrest\n");
     std::ostringstream ignored;
-    EXPECT_FALSE(context.CopyPhdWithoutOwnTags(unterminated, ignored));
+    EXPECT_EQ(context.CopyPhdWithoutOwnTags(unterminated, ignored),
+        RunContext::PhdCopy::kEndsInsideOwnTag);
 
     // A foreign block without its end is kept as it stands.
     std::istringstream foreign("END_DNA\nBEGIN_TAG\nSOURCE: phrap\nrest\n");
     std::ostringstream kept;
-    EXPECT_TRUE(context.CopyPhdWithoutOwnTags(foreign, kept));
+    EXPECT_EQ(context.CopyPhdWithoutOwnTags(foreign, kept), RunContext::PhdCopy::kComplete);
     EXPECT_EQ(kept.str(), "END_DNA\nBEGIN_TAG\nSOURCE: phrap\nrest\n");
+
+    // Without END_DNA new tags would land among the rows: the copy says so,
+    // also when a word merely begins like it.
+    for (const char* cut : {"BEGIN_DNA\nA 1 1\nC 2 2\n", "BEGIN_DNA\nA 1 1\nEND_DN", "",
+             "BEGIN_DNA\nA 1 1\nEND_DNAX\nBEGIN_TAG\n"}) {
+        SCOPED_TRACE(cut);
+        std::istringstream cutInput(cut);
+        std::ostringstream cutOutput;
+        EXPECT_EQ(context.CopyPhdWithoutOwnTags(cutInput, cutOutput),
+            RunContext::PhdCopy::kEndsBeforeEndDna);
+    }
 }
 
 TEST(WriteReadTag, StreamAndWriterFormsWriteTheSameBlock)

@@ -2,6 +2,7 @@
 // ACE record, PHD file and POLY file.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,9 @@ std::string PolyText(
 }
 
 const std::vector<std::string> kPhdRows = {"A 30 10", "C 40 20", "G 61 30", "T 95 40"};
+// A POLY row for the first of kPhdRows: without one the read has no peak
+// data.
+const std::vector<std::string> kFirstPolyRow = {"A 10 100 0 N 0 0 0 1 1 1 1"};
 
 class LoadTest : public ::testing::Test {
 protected:
@@ -319,7 +323,7 @@ TEST_F(LoadTest, QualityClipIsLimitedToTheAlignedRange)
     };
     for (const Case& c : cases) {
         WritePhd("r.phd.1", PhdText(kPhdRows));
-        WritePoly("r.poly", PolyText({}));
+        WritePoly("r.poly", PolyText(kFirstPolyRow));
         AceRead ace;
         ace.qa = c.qa;
         Sequence& read = Prepare(ace);
@@ -374,6 +378,7 @@ TEST_F(LoadTest, MalformedPhdFilesEndTheRun)
         EXPECT_FALSE(context.reader.stream.is_open());
     }
     WritePhd("r.phd.1", PhdText(kPhdRows));
+    WritePoly("r.poly", PolyText(kFirstPolyRow));
     Sequence& read = Prepare(AceRead());
     EXPECT_EQ(Load(read), "");
     EXPECT_EQ(read.peakPositions[4], 40);
@@ -382,7 +387,7 @@ TEST_F(LoadTest, MalformedPhdFilesEndTheRun)
 TEST_F(LoadTest, PhdRowsMayCarryMoreWordsAndBlankLines)
 {
     WritePhd("r.phd.1", "junk\nBEGIN_DNA here\n\n  \nA 40 123 extra\nc 7 130\nEND_DNA\n");
-    WritePoly("r.poly", PolyText({}));
+    WritePoly("r.poly", PolyText({"A 123 100 0 N 0 0 0 1 1 1 1"}));
     Sequence& read = Prepare(AceRead());
     EXPECT_EQ(Load(read), "");
     EXPECT_EQ(read.phdBases[1], 'A');
@@ -404,6 +409,59 @@ TEST_F(LoadTest, MissingFilesMakeTheReadInvalid)
     EXPECT_EQ(Load(second), "    Unable to open file " + polyDir + "r.poly - skipping.\n");
     EXPECT_FALSE(second.valid);
     EXPECT_EQ(second.peakPositions[4], 40);
+}
+
+TEST_F(LoadTest, PolyFileWithoutPeakRowsMakesTheReadInvalid)
+{
+    const std::string path = polyDir + "r.poly";
+    const std::string skipped =
+        "    No peak row for the read's bases in file " + path + " - skipping.\n";
+    const char binary[] = "\x1f\x8b\x08\0\0\0\xff\xfe\n\x03\0ABIF\x80 \x02\n";
+    struct Case {
+        const char* what;
+        std::string poly;
+        bool directory;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"header only", PolyText({}), false},
+        {"blank lines", "\n \t\n\n", false},
+        {"garbage text", "this is not\na poly file at all\n", false},
+        {"binary", std::string(binary, sizeof binary - 1), false},
+        // Rows of another trace: none at one of this read's peaks.
+        {"other trace",
+            PolyText({"A 11 100 0 N 0 0 0 1 1 1 1", "C 25 100 0 N 0 0 0 1 1 1 1",
+                "G 99 100 0 N 0 0 0 1 1 1 1"}),
+            false},
+        {"directory", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePhd("r.phd.1", PhdText(kPhdRows));
+        if (c.directory)
+            dir.MakeDir("poly_dir/r.poly");
+        else
+            WritePoly("r.poly", c.poly);
+        Sequence& read = Prepare(AceRead());
+        EXPECT_EQ(Load(read), skipped);
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(read.valid);
+        EXPECT_EQ(read.peakPositions[4], 40);  // the PHD rows stay loaded
+        EXPECT_FALSE(context.reader.stream.is_open());
+        if (c.directory)
+            rmdir(path.c_str());
+    }
+
+    // One matching row is enough: a file shorter than the read, or one
+    // that skips bases, is read as far as it goes.
+    for (const std::vector<std::string>& rows :
+        {std::vector<std::string>{"A 10 100 0 G 13 40 0 1 2 3 4"},
+            std::vector<std::string>{"junk", "T 40 300 0 N 0 0 0 1 2 3 4"}}) {
+        SCOPED_TRACE(rows.back());
+        Sequence& read = Standard(rows);
+        EXPECT_EQ(Load(read), "");
+        EXPECT_TRUE(read.valid);
+    }
 }
 
 TEST_F(LoadTest, MalformedPolyRowsEndTheRunOnlyWhenMatched)
@@ -490,7 +548,7 @@ TEST_F(LoadTest, AceRecordErrors)
 TEST_F(LoadTest, DsLineMayFollowBlankLines)
 {
     WritePhd("r.phd.1", PhdText(kPhdRows));
-    WritePoly("r.poly", PolyText({}));
+    WritePoly("r.poly", PolyText(kFirstPolyRow));
     AceRead ace;
     ace.between = "\n  \n\n";
     Sequence& read = Prepare(ace);
@@ -555,7 +613,7 @@ TEST_F(LoadTest, VerboseLoadingNamesEachFile)
 {
     options.verbosity = 2;
     context.verbosity = 2;
-    Sequence& read = Standard({});
+    Sequence& read = Standard(kFirstPolyRow);
     EXPECT_EQ(Load(read),
         "    Reading sequence r from ACE file\n    Reading file " + phdDir +
             "r.phd.1\n    Reading file " + polyDir + "r.poly\n");
@@ -570,7 +628,7 @@ protected:
         for (int i = 1; i <= 100; ++i)
             rows.push_back("A 30 " + std::to_string(10 * i));
         WritePhd("r.phd.1", PhdText(rows, tags));
-        WritePoly("r.poly", PolyText({}));
+        WritePoly("r.poly", PolyText(kFirstPolyRow));
         AceRead ace;
         ace.orientation = 'C';
         ace.padded = std::string(50, 'T') + "*" + std::string(50, 'T');
@@ -640,7 +698,7 @@ TEST_F(ManualTagTest, TagWithoutEndIsNotCollected)
     context.manualTagTypes = {"het"};
     Sequence& read = TaggedRead("");
     WritePhd("r.phd.1",
-        "BEGIN_DNA\nA 30 1\nEND_DNA\nBEGIN_TAG\nTYPE: het\nSOURCE: s\n"
+        "BEGIN_DNA\nA 30 10\nEND_DNA\nBEGIN_TAG\nTYPE: het\nSOURCE: s\n"
         "UNPADDED_READ_POS: 5 5\n");
     EXPECT_EQ(Load(read), "");
     EXPECT_TRUE(contig->manualGenotypes.empty());
@@ -745,7 +803,7 @@ TEST_F(LoadTest, ContigAndReadBeyondFourGibibytes)
 TEST_F(LoadTest, SequenceReadLoadsAndCounts)
 {
     WritePhd("r.phd.1", PhdText({"A 40 10", "C 40 20", "G 40 30", "T 40 40"}));
-    WritePoly("r.poly", PolyText({}));
+    WritePoly("r.poly", PolyText(kFirstPolyRow));
     Sequence& read = Prepare(AceRead());
     // The analysis sizes the counts before it loads the reads.
     for (std::vector<int>& counts : contig->baseCounts)
