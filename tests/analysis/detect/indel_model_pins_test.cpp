@@ -117,72 +117,102 @@ IndelRecord Scan(TestContig& t, Sequence& read)
     return found == detector.records.end() ? IndelRecord() : found->second;
 }
 
-// The first interval's llr of a read whose planted second peaks stand at
-// h2 against called peaks of 10^6: the further the ratio from the fitted
-// 0.728, the lower the llr.
+// A read with an indel planted behind 300 scored against tables that
+// cost nothing but one pair: its second peak at base 380, given a quality
+// bin of its own. The best fit then lies over the last 14 bases of the
+// first interval with no cost at all, so that its gain over the
+// homozygous fit is exactly minus that one cost, and the first interval's
+// llr follows the cost in steps far finer than those of an llr near -1.5.
 class FirstIntervalThreshold : public ::testing::Test {
 protected:
-    static const long kCalledHeight = 1000000;
+    static const int kCostedBase = 380;
 
-    FirstIntervalThreshold() : t(ScanConsensus()), read(t.AddPlainRead("r1", 1, 650))
+    FirstIntervalThreshold() : t(ScanConsensus()), read(t.AddPlainRead("r1", 1, 650)) { }
+
+    void Plant(int secondHeight)
     {
-        t.PlantIndel(read, 300, 2);
+        t.PlantIndel(read, 300, 2, secondHeight / 1000.0);
+        read.quality[kCostedBase] = 3;
     }
 
-    void SetSecondPeaks(long h2)
+    void SetTables(IndelDetector& detector, double cost) const
     {
-        for (int k = 1; k <= read.unpaddedLength; ++k)
-            if (read.loadedSecondBase[static_cast<size_t>(k)] != 'N') {
-                read.height1[k] = kCalledHeight;
-                read.height2[k] = h2;
-            }
+        const char expected[3] = {read.base1[kCostedBase], 'N', 0};
+        const char observed[3] = {read.base1[kCostedBase], read.loadedSecondBase[kCostedBase], 0};
+        detector.hetTable = LikelihoodTable();
+        detector.homTable = LikelihoodTable();
+        detector.homTable.Set(5, expected, observed, cost);
     }
 
-    double FirstIntervalLlr(long h2)
+    double FirstIntervalLlr(double cost)
     {
-        SetSecondPeaks(h2);
         IndelDetector scorer(false, t.options.minRepeatCopies);
+        SetTables(scorer, cost);
         IndelRecord r;
         read.ScoreIndel(3, 400, t.contig.consensus, r, scorer, 15, 15, 20, 0.05);
         return r.llr;
+    }
+
+    IndelRecord ScanWithCost(double cost)
+    {
+        IndelDetector detector(false, t.options.minRepeatCopies);
+        SetTables(detector, cost);
+        testing::internal::CaptureStderr();
+        detector.PrepareContig(t.contig);
+        detector.ScanSequence(t.contig, read, t.contig.consensus);
+        testing::internal::GetCapturedStderr();
+        const auto found = detector.records.find(String(read.name));
+        EXPECT_NE(found, detector.records.end());
+        return found == detector.records.end() ? IndelRecord() : found->second;
+    }
+
+    // The neighbouring costs whose llr lies on either side of -1.5.
+    void Bisect(double& above, double& below)
+    {
+        above = -1.0;  // llr > -1.5
+        below = -1e-9;  // llr <= -1.5
+        for (;;) {
+            const double middle = (above + below) / 2;
+            if (middle == above || middle == below)
+                return;
+            (FirstIntervalLlr(middle) > -1.5 ? above : below) = middle;
+        }
     }
 
     TestContig t;
     Sequence& read;
 };
 
-TEST_F(FirstIntervalThreshold, LlrAboveMinusOneAndAHalfIsTakenAsItIs)
+TEST_F(FirstIntervalThreshold, LlrOfExactlyMinusOneAndAHalfIsNotAccepted)
 {
-    // Find the two neighbouring heights whose llr lies on either side of
-    // -1.5; both lie within 1e-4 of it.
-    long above = kCalledHeight;  // llr > -1.5
-    long below = 3 * kCalledHeight;  // llr <= -1.5
-    ASSERT_GT(FirstIntervalLlr(above), -1.5);
-    ASSERT_LE(FirstIntervalLlr(below), -1.5);
-    while (below - above > 1) {
-        const long middle = above + (below - above) / 2;
-        (FirstIntervalLlr(middle) > -1.5 ? above : below) = middle;
+    // Some heights of the second peaks let a cost give llr -1.5 exactly.
+    double above = 0.0;
+    double exact = 0.0;
+    bool found = false;
+    for (int height = 610; height <= 640 && !found; ++height) {
+        Plant(height);
+        double below = 0.0;
+        Bisect(above, below);
+        found = FirstIntervalLlr(below) == -1.5;
+        exact = below;
     }
+    ASSERT_TRUE(found);
     const double llrAbove = FirstIntervalLlr(above);
-    const double llrBelow = FirstIntervalLlr(below);
-    EXPECT_LT(llrAbove, -1.5 + 1e-4);
-    EXPECT_GT(llrBelow, -1.5 - 1e-4);
+    ASSERT_GT(llrAbove, -1.5);
+    EXPECT_LT(llrAbove, -1.5 + 1e-15);
 
-    SetSecondPeaks(above);
-    IndelRecord r = Scan(t, read);
+    // Just above: the first interval's hit is taken as it is.
+    IndelRecord r = ScanWithCost(above);
     EXPECT_EQ(r.llr, llrAbove);
     EXPECT_EQ(r.start, 3);
     EXPECT_EQ(r.end, 400);
     EXPECT_EQ(r.msDist, 0);
 
-    // Not accepted: the whole region is scored, and its hit, beside the
-    // first interval's, is rejected.
-    SetSecondPeaks(below);
-    r = Scan(t, read);
-    EXPECT_EQ(r.llr, -7.0);
-    EXPECT_EQ(r.indelPosn, 0);
+    // Exactly -1.5: the whole region is scored instead.
+    r = ScanWithCost(exact);
     EXPECT_EQ(r.start, 3);
     EXPECT_EQ(r.end, 629);
+    EXPECT_NE(r.msDist, 0);
 }
 
 TEST(ScanThresholds, WholeRegionHitNeedsMoreThanSixtyBasesToTheRepeat)
