@@ -53,7 +53,7 @@ const int kWindowBase = 50;
 const int kWindowMost = 120;
 
 // The letters of a read while one locus is analysed.
-enum class Working : char {
+enum class ReadLetter : char {
     kCovering = 'a',  // covers the locus window, not called yet
     kPositive = 'p',  // called from its hit or its sample's
     kUnusable = 'z',  // cannot be evaluated
@@ -76,7 +76,7 @@ enum class Call : char {
 
 // One read's working state at one locus.
 struct ReadState {
-    Working letter = Working::kCovering;
+    ReadLetter letter = ReadLetter::kCovering;
     Sequence* read = nullptr;
     String sample;
     bool hasPosterior = false;
@@ -139,7 +139,7 @@ int AlignedPositionOf(const TextSequence& active, int position)
 // the assembler aligned them.
 class LocusAnalysis {
 public:
-    LocusAnalysis(IndelDetector& detector, Contig& contig, IndelLocus& locus)
+    LocusAnalysis(const IndelDetector& detector, Contig& contig, IndelLocus& locus)
         : detector(detector),
           contig(contig),
           locus(locus),
@@ -179,7 +179,7 @@ private:
         const std::string& name, ReadState& state, bool discontinuityMode, int aligned) const;
     void StoreReadCalls(bool discontinuityMode);
 
-    IndelDetector& detector;
+    const IndelDetector& detector;
     Contig& contig;
     IndelLocus& locus;
     const TextSequence& active;
@@ -309,7 +309,7 @@ void LocusAnalysis::CallFromOwnHits()
         if (x >= 0) {
             state.hitPosition = r.indelPosn;
             state.hitLength = r.indelLen;
-            state.letter = Working::kPositive;
+            state.letter = ReadLetter::kPositive;
         } else {
             state.hitPosition = state.hitLength = 0;
         }
@@ -365,13 +365,13 @@ void LocusAnalysis::CallSampleReads()
         }
         for (auto& read : states) {
             ReadState& state = read.second;
-            if (state.letter != Working::kCovering || ToStdString(state.sample) != entry.first)
+            if (state.letter != ReadLetter::kCovering || ToStdString(state.sample) != entry.first)
                 continue;
             state.hasPosterior = true;
             state.posterior = sample.posterior;
             state.percent = Percent(sample.posterior);
             if (sample.posterior >= kSampleCall) {
-                state.letter = Working::kPositive;
+                state.letter = ReadLetter::kPositive;
                 state.hitPosition = hitPosition;
                 state.hitLength = hitLength;
             } else {
@@ -385,7 +385,7 @@ bool LocusAnalysis::HasPositiveRead() const
 {
     bool positive = false;
     for (const auto& entry : states)
-        positive = positive || entry.second.letter == Working::kPositive;
+        positive = positive || entry.second.letter == ReadLetter::kPositive;
     return positive;
 }
 
@@ -411,7 +411,7 @@ void LocusAnalysis::SetAlignmentWindow()
     windowStart = std::max(kContigMargin, locus.posn - w / 2);
     windowEnd = std::min(m - kContigMargin, locus.posn + w / 2);
     for (auto& entry : states)
-        if (entry.second.letter == Working::kCovering)
+        if (entry.second.letter == ReadLetter::kCovering)
             entry.second.hasScores = true;
 }
 
@@ -426,14 +426,14 @@ int LocusAnalysis::ScoreExtraBases()
             continue;
         Sequence* read = ReadOf(entry.first, state);
         if (!read || !read->valid) {
-            state.letter = Working::kUnusable;
+            state.letter = ReadLetter::kUnusable;
             continue;
         }
         const IndelRegionStats r =
             read->GetExtraBaseStats(windowStart, windowEnd - windowStart, active);
         state.scoreA = IndelLocusModel::ExtraBaseScore(r, locus.indelLen);
         if (!r.valid) {
-            state.letter = Working::kUnusable;
+            state.letter = ReadLetter::kUnusable;
             continue;
         }
         if (grouping) {
@@ -453,7 +453,7 @@ void LocusAnalysis::ScoreDiscontinuities()
 {
     for (auto& entry : states) {
         ReadState& state = entry.second;
-        if (!state.hasScores || state.letter == Working::kUnusable)
+        if (!state.hasScores || state.letter == ReadLetter::kUnusable)
             continue;
         Sequence* read = ReadOf(entry.first, state);
         const IndelRegionStats r =
@@ -474,20 +474,20 @@ void LocusAnalysis::ChooseSampleReads(bool discontinuityMode)
         const SampleState& sample = sampleEntry.second;
         for (auto& entry : states) {
             ReadState& state = entry.second;
-            if (state.letter != Working::kCovering ||
+            if (state.letter != ReadLetter::kCovering ||
                 ToStdString(state.sample) != sampleEntry.first)
                 continue;
             const std::string& name = entry.first;
             if (!discontinuityMode)
                 state.letter = sample.byExtraBaseQuality.Is(name) && state.scoreA > kScoreLimit
-                    ? Working::kChosenLong
-                    : sample.byMeanQuality.Is(name) ? Working::kChosenShort
-                                                    : Working::kNotChosen;
+                    ? ReadLetter::kChosenLong
+                    : sample.byMeanQuality.Is(name) ? ReadLetter::kChosenShort
+                                                    : ReadLetter::kNotChosen;
             else
                 state.letter = sample.byLocalQuality.Is(name) && state.scoreB > kScoreLimit
-                    ? Working::kChosenShort
-                    : sample.byMeanQuality.Is(name) ? Working::kChosenLong
-                                                    : Working::kNotChosen;
+                    ? ReadLetter::kChosenShort
+                    : sample.byMeanQuality.Is(name) ? ReadLetter::kChosenLong
+                                                    : ReadLetter::kNotChosen;
         }
     }
 }
@@ -501,15 +501,15 @@ IndelReadCall LocusAnalysis::FinalCall(
     call.position = locus.posn;
     call.msatPosn = locus.msatPosn;
     call.percent = -1;
-    if (state.letter == Working::kUnusable || (grouping && !state.hasPosterior)) {
+    if (state.letter == ReadLetter::kUnusable || (grouping && !state.hasPosterior)) {
         call.state = static_cast<char>(Call::kNoCall);
-    } else if (state.letter == Working::kPositive) {
+    } else if (state.letter == ReadLetter::kPositive) {
         call.state = static_cast<char>(Call::kHeterozygous);
         call.posterior = state.posterior;
         call.percent = state.percent;
         call.hitPosition = state.hitPosition;
         call.hitLength = state.hitLength;
-    } else if (state.letter == Working::kNotChosen) {
+    } else if (state.letter == ReadLetter::kNotChosen) {
         call.state = static_cast<char>(Call::kNotChosen);
     } else {
         call.posterior = state.hasPosterior ? state.posterior : 0.0;
