@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/detect/indel_detector.h"
+#include "analysis/detect/indel_locus_model.h"
 #include "analysis/detect/indel_logistic.h"
 #include "analysis/detect/indel_region_stats.h"
 #include "analysis/model/contig.h"
@@ -24,11 +25,58 @@ namespace {
 const int kLocusGap = 50;
 const int kLocusSpan = 50;
 const double kNoScore = -100.0;
-const double kScoreLimit = 0.2;
+// A read's hit counts towards the loci above this llr.
+const double kHitLlr = -1.0;
+const double kScoreLimit = IndelLocusModel::kScoreLimit;
+// The llr and the best hit llr of a locus before its evidence is gathered.
+const double kNoLlr = -1e20;
+// Reads near a locus are counted this far on either side of it; the
+// share of them that hit it stays finite without any.
+const int kNearbyHalfWidth = 3;
+const double kShareFloor = 0.0001;
+// A read covers a locus when it has a called base this close to it, and
+// only this far from the contig's ends.
+const int kCoverHalfWidth = 10;
+const int kContigMargin = 10;
+// The read position stored for a read without a base at the locus.
+const int kNoReadPosition = 10;
+// A hit calls its read when llr + kHitShift is not negative.
+const double kHitShift = 0.5;
+// The carrier prior of the sample passes, and its floor.
+const double kSamplePrior = 0.05;
+const int kSamplePasses = 2;
+// A sample whose posterior reaches this is called.
+const double kSampleCall = 0.5;
+// The alignment window: 6 per indel base and 50 more, at most 120.
+const int kWindowPerBase = 6;
+const int kWindowBase = 50;
+const int kWindowMost = 120;
+
+// The letters of a read while one locus is analysed.
+enum class ReadLetter : char {
+    kCovering = 'a',  // covers the locus window, not called yet
+    kPositive = 'p',  // called from its hit or its sample's
+    kUnusable = 'z',  // cannot be evaluated
+    // A sample's chosen reads; the letter tells which rule chose the read,
+    // its call follows its alignment score either way.
+    kChosenLong = 'l',
+    kChosenShort = 's',
+    kNotChosen = 'w',  // not one of its sample's chosen reads
+};
+
+// The letters of the final calls (IndelReadCall::state).
+enum class Call : char {
+    kHeterozygous = 'H',
+    kLong = 'L',
+    kShort = 'S',
+    kNotChosen = 'w',
+    kNoCall = 'N',
+    kNoBase = 'X',
+};
 
 // One read's working state at one locus.
 struct ReadState {
-    char letter = 'a';
+    ReadLetter letter = ReadLetter::kCovering;
     Sequence* read = nullptr;
     String sample;
     bool hasPosterior = false;
@@ -77,39 +125,6 @@ std::string ToStdString(const String& id)
     return std::string(id.data ? id.data : "", static_cast<size_t>(id.length));
 }
 
-double ScoreA(const IndelRegionStats& r, int indelLen)
-{
-    const double q = r.extraBaseQuality;
-    const double x = r.eventCount;
-    const double k = std::abs(indelLen) == std::abs(r.eventCount) ? 1.0 : 0.0;
-    return -0.0385576993420154 - 0.25 + 0.00272437450100015 * q + -0.000172154501403896 * -q +
-        0.00854006152856924 * x - 0.281148848138874 * k + 0.0187640495225078 * q * k +
-        0.0288422749313078 * x * k;
-}
-
-double ScoreB(const IndelRegionStats& r, int indelLen)
-{
-    const double a = r.meanQuality;
-    const double b = r.localQuality;
-    const double c = r.eventCount;
-    const double t = std::min(0.9, std::max(0.0, r.spacingRatio));
-    const double d = std::abs(r.eventCount - std::abs(indelLen));
-    const double k = std::abs(indelLen) == std::abs(r.eventCount) ? 1.0 : 0.0;
-    return 0.0506030245420493 - 0.25 - 0.00156758524951692 * a + 0.00113618396912132 * b -
-        0.203681459025255 * t - 0.0212198670471427 * c - 0.486202252566915 * k +
-        0.000708493021432151 * d + 6.53748071090512e-05 * b * a + 0.000954681944173997 * a * c +
-        0.0137668025870029 * k * a - 3.53178205337549e-05 * a * d - 0.000430013497653583 * c * b +
-        0.00801777130628981 * k * b - 7.81197469274188e-05 * b * d + 0.022937829431908 * t * c +
-        0.119481352342635 * k * t + 0.00455517543391641 * t * d + 0.00831485687223078 * k * c -
-        9.7597660122546e-05 * d * c;
-}
-
-double LocusLlr(double s, double f)
-{
-    return 0.060773 + 0.1379427 * s + 1.2477933 * f - 0.0047538 * s * s - 1.7787847 * f * f -
-        0.0364597 * s * f - std::log(0.3);
-}
-
 int AlignedPositionOf(const TextSequence& active, int position)
 {
     try {
@@ -117,6 +132,415 @@ int AlignedPositionOf(const TextSequence& active, int position)
     } catch (const std::out_of_range&) {
         return active.offset + active.paddedLength;
     }
+}
+
+// The analysis of one locus: its evidence and score, the calls of the
+// reads that cover it, from their hits or their samples', and from how
+// the assembler aligned them.
+class LocusAnalysis {
+public:
+    LocusAnalysis(const IndelDetector& detector, Contig& contig, IndelLocus& locus)
+        : detector(detector),
+          contig(contig),
+          locus(locus),
+          active(*contig.activeSequence),
+          m(active.unpaddedLength),
+          grouping(contig.sourceIdLength != 0)
+    {
+    }
+
+    void Run();
+
+private:
+    bool InLocus(const IndelRecord& r) const
+    {
+        return r.indelPosn >= locus.start && r.indelPosn <= locus.end;
+    }
+    Sequence* ReadOf(const std::string& name, const ReadState& state) const
+    {
+        return state.read ? state.read : contig.FindSequence(String(name));
+    }
+
+    bool GatherEvidence();
+    bool Score();
+    IndelSite SiteValues() const;
+    void FindCoveringReads();
+    void CallFromOwnHits();
+    void FindSampleBestHits();
+    void WeighSamples();
+    void CallSampleReads();
+    bool HasPositiveRead() const;
+    void StoreSite(const IndelSite& site);
+    void SetAlignmentWindow();
+    int ScoreExtraBases();
+    void ScoreDiscontinuities();
+    void ChooseSampleReads(bool discontinuityMode);
+    IndelReadCall FinalCall(
+        const std::string& name, ReadState& state, bool discontinuityMode, int aligned) const;
+    void StoreReadCalls(bool discontinuityMode);
+
+    const IndelDetector& detector;
+    Contig& contig;
+    IndelLocus& locus;
+    const TextSequence& active;
+    const int m;
+    const bool grouping;
+
+    std::string bestName;
+    int bestPercent = 0;
+    int percent = 0;
+    StateMap states;
+    SampleMap samples;
+    int windowStart = 0;
+    int windowEnd = 0;
+};
+
+void LocusAnalysis::Run()
+{
+    if (!GatherEvidence() || !Score())
+        return;
+    const IndelSite site = SiteValues();
+    FindCoveringReads();
+    if (!grouping) {
+        CallFromOwnHits();
+    } else {
+        FindSampleBestHits();
+        WeighSamples();
+        CallSampleReads();
+    }
+    if (!HasPositiveRead())
+        return;
+    StoreSite(site);
+    SetAlignmentWindow();
+    // The discontinuities are looked at unless the extra bases already told.
+    const bool discontinuityMode = ScoreExtraBases() <= 1;
+    if (discontinuityMode)
+        ScoreDiscontinuities();
+    if (grouping)
+        ChooseSampleReads(discontinuityMode);
+    StoreReadCalls(discontinuityMode);
+}
+
+// The locus's evidence: the hits inside it and the best of them; false
+// when it holds none.
+bool LocusAnalysis::GatherEvidence()
+{
+    locus.llr = locus.seqllr = kNoLlr;
+    locus.dbmsatPosn = -1;
+    locus.cardinality = 0;
+    for (const auto& entry : detector.records) {
+        const IndelRecord& r = entry.second;
+        if (!InLocus(r))
+            continue;
+        ++locus.cardinality;
+        if (locus.dbmsatPosn == -1 && r.dbmsatPosn != -1)
+            locus.dbmsatPosn = r.dbmsatPosn;
+        if (r.llr > locus.seqllr) {
+            locus.seqllr = r.llr;
+            locus.posn = r.indelPosn;
+            locus.indelLen = r.indelLen;
+            locus.msatPosn = r.msatPosn;
+            bestName = ToStdString(entry.first);
+            bestPercent = Percent(Logistic(r.llr));
+        }
+    }
+    return locus.cardinality != 0;
+}
+
+// The locus score, from its best hit and the share of nearby reads that
+// hit it; true when the locus is called.
+bool LocusAnalysis::Score()
+{
+    const int covering = detector.CountReadsNear(locus.posn, contig, kNearbyHalfWidth);
+    locus.fracNR = locus.cardinality / (covering + kShareFloor);
+    locus.llr = IndelLocusModel::LocusLogOdds(locus.seqllr, locus.fracNR);
+    percent = Percent(Logistic(locus.llr));
+    return percent >= contig.indelScoreLimit;
+}
+
+IndelSite LocusAnalysis::SiteValues() const
+{
+    IndelSite site;
+    site.position = locus.posn;
+    site.alignedPosition = AlignedPositionOf(active, locus.posn);
+    site.indelLength = locus.indelLen;
+    site.scorePercent = percent;
+    site.start = locus.start;
+    site.end = locus.end;
+    site.msatPosn = locus.msatPosn;
+    site.dbmsatPosn = locus.dbmsatPosn;
+    site.suppressed = false;
+    site.llr = locus.llr;
+    return site;
+}
+
+// Every read with a called base near the locus, with its sample.
+void LocusAnalysis::FindCoveringReads()
+{
+    const int lo = std::max(kContigMargin, locus.posn - kCoverHalfWidth);
+    const int hi = std::min(m - kContigMargin, locus.posn + kCoverHalfWidth);
+    for (Sequence* read : contig) {
+        if (!read->HasBaseBetween(lo, hi))
+            continue;
+        ReadState& state = states[read->name];
+        state.read = read;
+        if (grouping)
+            state.sample = read->GetSourceId(contig.sourceIdLength, contig.sourceIdStart);
+    }
+}
+
+// Without samples, each read is called from its own hit.
+void LocusAnalysis::CallFromOwnHits()
+{
+    for (const auto& entry : detector.records) {
+        const IndelRecord& r = entry.second;
+        if (!InLocus(r))
+            continue;
+        const double x = r.llr + kHitShift;
+        const std::string name = ToStdString(entry.first);
+        // Only a positive hit brings in a read that does not cover the
+        // locus window.
+        if (x < 0 && states.find(name) == states.end())
+            continue;
+        ReadState& state = states[name];
+        state.hasPosterior = true;
+        state.posterior = Logistic(x);
+        state.percent = Percent(state.posterior);
+        if (x >= 0) {
+            state.hitPosition = r.indelPosn;
+            state.hitLength = r.indelLen;
+            state.letter = ReadLetter::kPositive;
+        } else {
+            state.hitPosition = state.hitLength = 0;
+        }
+    }
+}
+
+// Each sample's best hit among its covering reads; a read without a hit
+// in the locus counts as rejected.
+void LocusAnalysis::FindSampleBestHits()
+{
+    for (const auto& entry : states) {
+        const auto record = detector.records.find(String(entry.first));
+        const double llr = record != detector.records.end() && InLocus(record->second)
+            ? record->second.llr
+            : IndelRecord::kRejected;
+        SampleState& sample = samples[ToStdString(entry.second.sample)];
+        if (!sample.hasHit || llr > sample.hitLlr) {
+            sample.hasHit = true;
+            sample.hitLlr = llr;
+            sample.bestHitRead = entry.first;
+        }
+    }
+}
+
+// The samples' posteriors, in passes that each take the mean posterior of
+// the last as the prior (never below the first prior).
+void LocusAnalysis::WeighSamples()
+{
+    double prior = kSamplePrior;
+    for (int pass = 0; pass < kSamplePasses; ++pass) {
+        const double logOdds = std::log(prior / (1.0 - prior));
+        double sum = 0.0;
+        for (auto& entry : samples) {
+            entry.second.posterior = Logistic(entry.second.hitLlr + logOdds);
+            sum += entry.second.posterior;
+        }
+        const double mean = samples.empty() ? 0.0 : sum / samples.size();
+        prior = mean > kSamplePrior ? mean : kSamplePrior;
+    }
+}
+
+// Every covering read of a sample takes the sample's call.
+void LocusAnalysis::CallSampleReads()
+{
+    for (auto& entry : samples) {
+        const SampleState& sample = entry.second;
+        int hitPosition = 0;
+        int hitLength = 0;
+        const auto best = detector.records.find(String(sample.bestHitRead));
+        if (best != detector.records.end()) {
+            hitPosition = best->second.indelPosn;
+            hitLength = best->second.indelLen;
+        }
+        for (auto& read : states) {
+            ReadState& state = read.second;
+            if (state.letter != ReadLetter::kCovering || ToStdString(state.sample) != entry.first)
+                continue;
+            state.hasPosterior = true;
+            state.posterior = sample.posterior;
+            state.percent = Percent(sample.posterior);
+            if (sample.posterior >= kSampleCall) {
+                state.letter = ReadLetter::kPositive;
+                state.hitPosition = hitPosition;
+                state.hitLength = hitLength;
+            } else {
+                state.hitPosition = state.hitLength = 0;
+            }
+        }
+    }
+}
+
+bool LocusAnalysis::HasPositiveRead() const
+{
+    bool positive = false;
+    for (const auto& entry : states)
+        positive = positive || entry.second.letter == ReadLetter::kPositive;
+    return positive;
+}
+
+// The called locus and its navigation entry, from its best hit.
+void LocusAnalysis::StoreSite(const IndelSite& site)
+{
+    contig.indelSites.push_back(site);
+    IndelNavEntry nav;
+    nav.readName = String(bestName);
+    nav.scorePercent = percent;
+    nav.readPercent = bestPercent;
+    nav.position = locus.posn;
+    nav.indelLength = locus.indelLen;
+    nav.msatPosn = locus.msatPosn;
+    contig.indelNavEntries.push_back(nav);
+}
+
+// The window over which the reads not called yet show how the assembler
+// aligned them; each of them gets alignment scores.
+void LocusAnalysis::SetAlignmentWindow()
+{
+    const int w = std::min(kWindowPerBase * std::abs(locus.indelLen) + kWindowBase, kWindowMost);
+    windowStart = std::max(kContigMargin, locus.posn - w / 2);
+    windowEnd = std::min(m - kContigMargin, locus.posn + w / 2);
+    for (auto& entry : states)
+        if (entry.second.letter == ReadLetter::kCovering)
+            entry.second.hasScores = true;
+}
+
+// scoreA of every read with alignment scores, from its extra bases;
+// returns the number of reads whose extra bases show the indel.
+int LocusAnalysis::ScoreExtraBases()
+{
+    int alignedEvidence = 0;
+    for (auto& entry : states) {
+        ReadState& state = entry.second;
+        if (!state.hasScores)
+            continue;
+        Sequence* read = ReadOf(entry.first, state);
+        if (!read || !read->valid) {
+            state.letter = ReadLetter::kUnusable;
+            continue;
+        }
+        const IndelRegionStats r =
+            read->GetExtraBaseStats(windowStart, windowEnd - windowStart, active);
+        state.scoreA = IndelLocusModel::ExtraBaseScore(r, locus.indelLen);
+        if (!r.valid) {
+            state.letter = ReadLetter::kUnusable;
+            continue;
+        }
+        if (grouping) {
+            SampleState& sample = samples[ToStdString(state.sample)];
+            sample.byExtraBaseQuality.Offer(r.extraBaseQuality, entry.first);
+            sample.byMeanQuality.Offer(r.meanQuality, entry.first);
+        }
+        if (state.scoreA > kScoreLimit)
+            ++alignedEvidence;
+    }
+    return alignedEvidence;
+}
+
+// scoreB of every usable read with alignment scores, from its
+// discontinuities.
+void LocusAnalysis::ScoreDiscontinuities()
+{
+    for (auto& entry : states) {
+        ReadState& state = entry.second;
+        if (!state.hasScores || state.letter == ReadLetter::kUnusable)
+            continue;
+        Sequence* read = ReadOf(entry.first, state);
+        const IndelRegionStats r =
+            read->GetIndelRegionStats(windowStart, windowEnd - windowStart, active);
+        if (!r.valid)
+            continue;
+        state.scoreB = IndelLocusModel::DiscontinuityScore(r, locus.indelLen);
+        if (grouping)
+            samples[ToStdString(state.sample)].byLocalQuality.Offer(r.localQuality, entry.first);
+    }
+}
+
+// With samples, only a sample's chosen reads are called from their
+// alignment.
+void LocusAnalysis::ChooseSampleReads(bool discontinuityMode)
+{
+    for (const auto& sampleEntry : samples) {
+        const SampleState& sample = sampleEntry.second;
+        for (auto& entry : states) {
+            ReadState& state = entry.second;
+            if (state.letter != ReadLetter::kCovering ||
+                ToStdString(state.sample) != sampleEntry.first)
+                continue;
+            const std::string& name = entry.first;
+            if (!discontinuityMode)
+                state.letter = sample.byExtraBaseQuality.Is(name) && state.scoreA > kScoreLimit
+                    ? ReadLetter::kChosenLong
+                    : sample.byMeanQuality.Is(name) ? ReadLetter::kChosenShort
+                                                    : ReadLetter::kNotChosen;
+            else
+                state.letter = sample.byLocalQuality.Is(name) && state.scoreB > kScoreLimit
+                    ? ReadLetter::kChosenShort
+                    : sample.byMeanQuality.Is(name) ? ReadLetter::kChosenLong
+                                                    : ReadLetter::kNotChosen;
+        }
+    }
+}
+
+// A read's final call at the locus; a read without a base at the locus
+// itself shows nothing there.
+IndelReadCall LocusAnalysis::FinalCall(
+    const std::string& name, ReadState& state, bool discontinuityMode, int aligned) const
+{
+    IndelReadCall call;
+    call.position = locus.posn;
+    call.msatPosn = locus.msatPosn;
+    call.percent = -1;
+    if (state.letter == ReadLetter::kUnusable || (grouping && !state.hasPosterior)) {
+        call.state = static_cast<char>(Call::kNoCall);
+    } else if (state.letter == ReadLetter::kPositive) {
+        call.state = static_cast<char>(Call::kHeterozygous);
+        call.posterior = state.posterior;
+        call.percent = state.percent;
+        call.hitPosition = state.hitPosition;
+        call.hitLength = state.hitLength;
+    } else if (state.letter == ReadLetter::kNotChosen) {
+        call.state = static_cast<char>(Call::kNotChosen);
+    } else {
+        call.posterior = state.hasPosterior ? state.posterior : 0.0;
+        call.percent = state.hasPosterior ? state.percent : 0;
+        if (discontinuityMode)
+            call.state = static_cast<char>(state.scoreB > kScoreLimit ? Call::kShort : Call::kLong);
+        else
+            call.state = static_cast<char>(state.scoreA > kScoreLimit ? Call::kLong : Call::kShort);
+    }
+    Sequence* read = ReadOf(name, state);
+    if (read && call.state == static_cast<char>(Call::kHeterozygous))
+        read->indelFlag = true;
+    if (read && read->HasBaseAt(aligned)) {
+        call.readPosition = read->GetReadPosition(aligned);
+    } else {
+        call.readPosition = kNoReadPosition;
+        call.state = static_cast<char>(Call::kNoBase);
+    }
+    return call;
+}
+
+// The final calls of every read of the locus, kept under the locus
+// position (a position already called keeps its calls).
+void LocusAnalysis::StoreReadCalls(bool discontinuityMode)
+{
+    std::map<std::string, IndelReadCall> calls;
+    const int aligned = AlignedPositionOf(active, locus.posn);
+    for (auto& entry : states)
+        calls.emplace(
+            entry.first, FinalCall(entry.first, entry.second, discontinuityMode, aligned));
+    contig.indelReadCalls.emplace(locus.posn, calls);
 }
 
 }  // namespace
@@ -130,7 +554,7 @@ void IndelDetector::AnalyzeLoci(Contig& contig)
         const Sequence* read = contig.FindSequence(entry.first);
         if (read && read->complemented)
             record.indelPosn = std::max(1, record.indelPosn - record.indelLen);
-        if (record.llr > -1.0)
+        if (record.llr > kHitLlr)
             hits.push_back(record.indelPosn);
     }
 
@@ -161,276 +585,7 @@ void IndelDetector::AnalyzeLoci(Contig& contig)
 
 void IndelDetector::AnalyzeLocus(Contig& contig, IndelLocus& locus)
 {
-    const TextSequence& active = *contig.activeSequence;
-    const int m = active.unpaddedLength;
-    const bool grouping = contig.sourceIdLength != 0;
-    auto inLocus = [&](const IndelRecord& r) {
-        return r.indelPosn >= locus.start && r.indelPosn <= locus.end;
-    };
-
-    // 1. The locus's evidence and its best hit.
-    locus.llr = locus.seqllr = -1e20;
-    locus.dbmsatPosn = -1;
-    locus.cardinality = 0;
-    std::string bestName;
-    int bestPercent = 0;
-    for (const auto& entry : records) {
-        const IndelRecord& r = entry.second;
-        if (!inLocus(r))
-            continue;
-        ++locus.cardinality;
-        if (locus.dbmsatPosn == -1 && r.dbmsatPosn != -1)
-            locus.dbmsatPosn = r.dbmsatPosn;
-        if (r.llr > locus.seqllr) {
-            locus.seqllr = r.llr;
-            locus.posn = r.indelPosn;
-            locus.indelLen = r.indelLen;
-            locus.msatPosn = r.msatPosn;
-            bestName = ToStdString(entry.first);
-            bestPercent = Percent(Logistic(r.llr));
-        }
-    }
-    // 2. The locus score.
-    if (locus.cardinality == 0)
-        return;
-    const int covering = CountReadsNear(locus.posn, contig, 3);
-    locus.fracNR = locus.cardinality / (covering + 0.0001);
-    locus.llr = LocusLlr(locus.seqllr, locus.fracNR);
-    const int percent = Percent(Logistic(locus.llr));
-    if (percent < contig.indelScoreLimit)
-        return;
-    // 3.
-    IndelSite site;
-    site.position = locus.posn;
-    site.alignedPosition = AlignedPositionOf(active, locus.posn);
-    site.indelLength = locus.indelLen;
-    site.scorePercent = percent;
-    site.start = locus.start;
-    site.end = locus.end;
-    site.msatPosn = locus.msatPosn;
-    site.dbmsatPosn = locus.dbmsatPosn;
-    site.suppressed = false;
-    site.llr = locus.llr;
-
-    // 4. The reads that cover the locus.
-    StateMap states;
-    const int lo = std::max(10, locus.posn - 10);
-    const int hi = std::min(m - 10, locus.posn + 10);
-    for (Sequence* read : contig) {
-        if (!read->HasBaseBetween(lo, hi))
-            continue;
-        ReadState& state = states[read->name];
-        state.read = read;
-        if (grouping)
-            state.sample = read->GetSourceId(contig.sourceIdLength, contig.sourceIdStart);
-    }
-
-    SampleMap samples;
-    if (!grouping) {
-        // 5. Each read is called from its own hit.
-        for (const auto& entry : records) {
-            const IndelRecord& r = entry.second;
-            if (!inLocus(r))
-                continue;
-            const double x = r.llr + 0.5;
-            const std::string name = ToStdString(entry.first);
-            // Only a positive hit brings in a read that does not cover the
-            // locus window.
-            if (x < 0 && states.find(name) == states.end())
-                continue;
-            ReadState& state = states[name];
-            state.hasPosterior = true;
-            state.posterior = Logistic(x);
-            state.percent = Percent(state.posterior);
-            if (x >= 0) {
-                state.hitPosition = r.indelPosn;
-                state.hitLength = r.indelLen;
-                state.letter = 'p';
-            } else {
-                state.hitPosition = state.hitLength = 0;
-            }
-        }
-    } else {
-        // 6.1 Each sample's best hit.
-        for (const auto& entry : states) {
-            const auto record = records.find(String(entry.first));
-            const double llr =
-                record != records.end() && inLocus(record->second) ? record->second.llr : -7.0;
-            SampleState& sample = samples[ToStdString(entry.second.sample)];
-            if (!sample.hasHit || llr > sample.hitLlr) {
-                sample.hasHit = true;
-                sample.hitLlr = llr;
-                sample.bestHitRead = entry.first;
-            }
-        }
-        // 6.2 Two passes of the prior over the samples.
-        double prior = 0.05;
-        for (int pass = 0; pass < 2; ++pass) {
-            const double logOdds = std::log(prior / (1.0 - prior));
-            double sum = 0.0;
-            for (auto& entry : samples) {
-                entry.second.posterior = Logistic(entry.second.hitLlr + logOdds);
-                sum += entry.second.posterior;
-            }
-            const double mean = samples.empty() ? 0.0 : sum / samples.size();
-            prior = mean > 0.05 ? mean : 0.05;
-        }
-        // 6.3 and 6.4 Every read of a sample takes the sample's call.
-        for (auto& entry : samples) {
-            const SampleState& sample = entry.second;
-            int hitPosition = 0;
-            int hitLength = 0;
-            const auto best = records.find(String(sample.bestHitRead));
-            if (best != records.end()) {
-                hitPosition = best->second.indelPosn;
-                hitLength = best->second.indelLen;
-            }
-            for (auto& read : states) {
-                ReadState& state = read.second;
-                if (state.letter != 'a' || ToStdString(state.sample) != entry.first)
-                    continue;
-                state.hasPosterior = true;
-                state.posterior = sample.posterior;
-                state.percent = Percent(sample.posterior);
-                if (sample.posterior >= 0.5) {
-                    state.letter = 'p';
-                    state.hitPosition = hitPosition;
-                    state.hitLength = hitLength;
-                } else {
-                    state.hitPosition = state.hitLength = 0;
-                }
-            }
-        }
-    }
-
-    // 7. A called locus needs a positive read.
-    bool positive = false;
-    for (const auto& entry : states)
-        positive = positive || entry.second.letter == 'p';
-    if (!positive)
-        return;
-    contig.indelSites.push_back(site);
-    IndelNavEntry nav;
-    nav.readName = String(bestName);
-    nav.scorePercent = percent;
-    nav.readPercent = bestPercent;
-    nav.position = locus.posn;
-    nav.indelLength = locus.indelLen;
-    nav.msatPosn = locus.msatPosn;
-    contig.indelNavEntries.push_back(nav);
-
-    // 8. The alignment window.
-    const int w = std::min(6 * std::abs(locus.indelLen) + 50, 120);
-    const int s = std::max(10, locus.posn - w / 2);
-    const int e = std::min(m - 10, locus.posn + w / 2);
-    for (auto& entry : states)
-        if (entry.second.letter == 'a')
-            entry.second.hasScores = true;
-
-    // 9. Extra read bases.
-    int alignedEvidence = 0;
-    for (auto& entry : states) {
-        ReadState& state = entry.second;
-        if (!state.hasScores)
-            continue;
-        Sequence* read = state.read ? state.read : contig.FindSequence(String(entry.first));
-        if (!read || !read->valid) {
-            state.letter = 'z';
-            continue;
-        }
-        const IndelRegionStats r = read->GetExtraBaseStats(s, e - s, active);
-        state.scoreA = ScoreA(r, locus.indelLen);
-        if (!r.valid) {
-            state.letter = 'z';
-            continue;
-        }
-        if (grouping) {
-            SampleState& sample = samples[ToStdString(state.sample)];
-            sample.byExtraBaseQuality.Offer(r.extraBaseQuality, entry.first);
-            sample.byMeanQuality.Offer(r.meanQuality, entry.first);
-        }
-        if (state.scoreA > kScoreLimit)
-            ++alignedEvidence;
-    }
-    // 10. Discontinuities, unless the extra bases already told.
-    const bool discontinuityMode = alignedEvidence <= 1;
-    if (discontinuityMode) {
-        for (auto& entry : states) {
-            ReadState& state = entry.second;
-            if (!state.hasScores || state.letter == 'z')
-                continue;
-            Sequence* read = state.read ? state.read : contig.FindSequence(String(entry.first));
-            const IndelRegionStats r = read->GetIndelRegionStats(s, e - s, active);
-            if (!r.valid)
-                continue;
-            state.scoreB = ScoreB(r, locus.indelLen);
-            if (grouping)
-                samples[ToStdString(state.sample)].byLocalQuality.Offer(
-                    r.localQuality, entry.first);
-        }
-    }
-    // 11. With samples, only chosen reads of a sample are called.
-    if (grouping) {
-        for (const auto& sampleEntry : samples) {
-            const SampleState& sample = sampleEntry.second;
-            for (auto& entry : states) {
-                ReadState& state = entry.second;
-                if (state.letter != 'a' || ToStdString(state.sample) != sampleEntry.first)
-                    continue;
-                if (!discontinuityMode)
-                    state.letter =
-                        sample.byExtraBaseQuality.Is(entry.first) && state.scoreA > kScoreLimit
-                        ? 'l'
-                        : sample.byMeanQuality.Is(entry.first) ? 's'
-                                                               : 'w';
-                else
-                    state.letter =
-                        sample.byLocalQuality.Is(entry.first) && state.scoreB > kScoreLimit ? 's'
-                        : sample.byMeanQuality.Is(entry.first)                              ? 'l'
-                                                                                            : 'w';
-            }
-        }
-    }
-    // 12. The final calls.
-    std::map<std::string, IndelReadCall> calls;
-    const int aligned = AlignedPositionOf(active, locus.posn);
-    for (auto& entry : states) {
-        ReadState& state = entry.second;
-        IndelReadCall call;
-        call.position = locus.posn;
-        call.msatPosn = locus.msatPosn;
-        call.percent = -1;
-        if (state.letter == 'z' || (grouping && !state.hasPosterior)) {
-            call.state = 'N';
-        } else if (state.letter == 'p') {
-            call.state = 'H';
-            call.posterior = state.posterior;
-            call.percent = state.percent;
-            call.hitPosition = state.hitPosition;
-            call.hitLength = state.hitLength;
-        } else if (state.letter == 'w') {
-            call.state = 'w';
-        } else {
-            call.posterior = state.hasPosterior ? state.posterior : 0.0;
-            call.percent = state.hasPosterior ? state.percent : 0;
-            if (discontinuityMode)
-                call.state = state.scoreB > kScoreLimit ? 'S' : 'L';
-            else
-                call.state = state.scoreA > kScoreLimit ? 'L' : 'S';
-        }
-        Sequence* read = state.read ? state.read : contig.FindSequence(String(entry.first));
-        if (read && call.state == 'H')
-            read->indelFlag = true;
-        if (read && read->HasBaseAt(aligned)) {
-            call.readPosition = read->GetReadPosition(aligned);
-        } else {
-            call.readPosition = 10;
-            call.state = 'X';
-        }
-        calls.emplace(entry.first, call);
-    }
-    // 13.
-    contig.indelReadCalls.emplace(locus.posn, calls);
+    LocusAnalysis(*this, contig, locus).Run();
 }
 
 }  // namespace Duskmar
