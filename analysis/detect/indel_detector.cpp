@@ -187,7 +187,8 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
     const int m = active.unpaddedLength;
     auto consensusOf = [&](int i) { return ConsensusPosition(active, read.GetAlignedPosition(i)); };
 
-    // 1. The search region.
+    // The search region: from the start of good quality as far as the read
+    // is readable.
     const int s = std::max(3, read.GetQualityStart());
     const int p = read.complemented ? n + 1 - s : s;
     const int length = read.GetReadableLength(p);
@@ -197,17 +198,17 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
     const int regionStart = read.complemented ? consensusOf(p - length) : consensusOf(p);
     const int regionEnd = read.complemented ? consensusOf(p) : consensusOf(p + length - 1);
 
-    // 2. and 3.
+    // The region split at the tandem repeats it crosses.
     const std::vector<std::pair<int, int>> intervals =
         GetRepeatFreeIntervals(contig, regionStart, regionEnd, read.complemented);
     const bool split = intervals.size() >= 2;
     IndelRecord record;
     record.scanStart = regionStart;
     record.scanEnd = regionEnd;
-    record.llr = -7.0;
+    record.llr = IndelRecord::kRejected;
     const int shortest = maxInsertion + maxDeletion;
 
-    // 4. The first repeat-free interval in the read direction.
+    // The first repeat-free interval in the read direction.
     if (split) {
         const std::pair<int, int>& first = read.complemented ? intervals.back() : intervals.front();
         record.scanStart = first.first;
@@ -220,9 +221,9 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
             record.end = first.second;
         }
     }
-    // 5. and 6.
+    // Without an accepted hit there, the whole region is scored.
     if (!(split && record.llr > kAcceptedLlr)) {
-        record.llr = -7.0;
+        record.llr = IndelRecord::kRejected;
         if (std::abs(regionEnd - regionStart) < shortest)
             return;
         read.ScoreIndel(regionStart, regionEnd, active, record, *this, maxInsertion, maxDeletion,
@@ -232,16 +233,17 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
         record.start = regionStart;
         record.end = regionEnd;
         SetNearestRepeat(contig, record);
-        // 7. A hit near a repeat, or one the first interval already saw.
+        // A hit near a repeat, or one the first interval already saw, is
+        // rejected.
         const bool nearFirst = split &&
             (read.complemented ? record.indelPosn > record.scanStart - 20
                                : record.indelPosn < record.scanEnd + 20);
         if (!(record.msDist > kRepeatDistance && !nearFirst)) {
-            record.llr = -7.0;
+            record.llr = IndelRecord::kRejected;
             record.indelPosn = 0;
         }
     }
-    // 8.
+    // The read depth at the hit, for the data tables.
     if (writeData) {
         record.nAlnReads = 1;
         if (record.indelPosn > 10 && record.indelPosn < m - 10) {
@@ -249,7 +251,7 @@ void IndelDetector::ScanSequence(Contig& contig, Sequence& read, const TextSeque
             record.nAlnReads = std::max(1, depth == readDepth.end() ? 0 : depth->second);
         }
     }
-    // 9.
+    // One record per read, kept by its name.
     records.emplace(String(read.name), record);
 }
 
