@@ -264,14 +264,14 @@ TEST_F(BadProjectFiles, PhdDirectoryThatCannotBeWrittenEndsTheRun)
     // The first PHD file that the analysis rewrites.
     const std::string target = " - PHD file " + phdDir + "S2-fwd.phd.1 not updated\n";
     struct Case {
-        const char* failingAs;
+        const char* failingAs;  // the fault shim's setting that names the directory
         std::string message;  // a pattern
     };
     const Case cases[] = {
-        {"read-only",
+        {"DUSKMAR_FAULT_READONLY",
             "ERROR: Could not open file `" + phdDir +
                 "temp[0-9]{12}XXXXXX' for writing \\(Read-only file system\\)"},
-        {"full",
+        {"DUSKMAR_FAULT_FULL",
             "ERROR: Could not write file `" + phdDir +
                 "temp[0-9]{12}[A-Za-z0-9]{6}' \\(No space left on device\\)"},
     };
@@ -283,9 +283,8 @@ TEST_F(BadProjectFiles, PhdDirectoryThatCannotBeWrittenEndsTheRun)
         std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failingAs);
-        RunResult run = Analyse({},
-            {{"LD_PRELOAD", FAILING_DIRECTORY_SHIM}, {"ASAN_OPTIONS", asanOptions},
-                {"DUSKMAR_FAILING_DIR", phdDir}, {"DUSKMAR_FAILING_AS", c.failingAs}});
+        RunResult run = Analyse(
+            {}, {{"LD_PRELOAD", FAULT_SHIM}, {"ASAN_OPTIONS", asanOptions}, {c.failingAs, phdDir}});
         EXPECT_EQ(run.status, 1) << run.err;
         // The message, then the end of the run; nothing after it.
         const std::string end = target + "\n\nDUSKMAR is terminating.\n\n";

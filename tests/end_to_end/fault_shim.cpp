@@ -1,4 +1,4 @@
-// Preloaded into a program by the fault-injection test: counts the calls
+// Preloaded into a program by the fault-injection tests: counts the calls
 // that make a file's new content lasting (a write to a regular file, a
 // sync, a change of permission bits, a rename, a hard link) and makes the
 // one numbered by DUSKMAR_FAULT_AT fail with EIO, as a failing disk would.
@@ -10,7 +10,10 @@
 // moment.
 // With DUSKMAR_FAULT_READONLY naming a directory (ending in "/"), making a
 // temporary file, renaming or linking into it fails with EROFS, as on a
-// file system mounted read-only; these calls are not counted.
+// file system mounted read-only, and so does removing a file there or
+// changing its permission bits; these calls are not counted.
+// With DUSKMAR_FAULT_FULL naming a directory (ending in "/"), every write
+// to a file in it fails with ENOSPC, as on a full disk; not counted either.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -61,13 +64,36 @@ bool Fails()
     return true;
 }
 
+bool InDirectory(const char* path, const char* directory)
+{
+    return directory && path && std::strncmp(path, directory, std::strlen(directory)) == 0;
+}
+
 // True when path lies in the directory made read-only (errno is then set).
 bool ReadOnly(const char* path)
 {
     static const char* const directory = std::getenv("DUSKMAR_FAULT_READONLY");
-    if (!directory || !path || std::strncmp(path, directory, std::strlen(directory)) != 0)
+    if (!InDirectory(path, directory))
         return false;
     errno = EROFS;
+    return true;
+}
+
+// True when fd is a file in the directory made full (errno is then set).
+bool Full(int fd)
+{
+    static const char* const directory = std::getenv("DUSKMAR_FAULT_FULL");
+    if (!directory || fd <= 2)
+        return false;
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    if (!InDirectory(path, directory))
+        return false;
+    errno = ENOSPC;
     return true;
 }
 
@@ -113,7 +139,7 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t n)
 {
-    if (IsOwnRegularFile(fd) && Fails())
+    if (Full(fd) || (IsOwnRegularFile(fd) && Fails()))
         return -1;
     return RealWrite()(fd, data, n);
 }
@@ -121,7 +147,7 @@ ssize_t write(int fd, const void* data, size_t n)
 ssize_t writev(int fd, const struct iovec* parts, int count)
 {
     static const auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
-    if (IsOwnRegularFile(fd) && Fails())
+    if (Full(fd) || (IsOwnRegularFile(fd) && Fails()))
         return -1;
     return real(fd, parts, count);
 }
@@ -141,7 +167,7 @@ int fchmod(int fd, mode_t mode)
 int rename(const char* from, const char* to)
 {
     static const auto real = Next<int (*)(const char*, const char*)>("rename");
-    return ReadOnly(to) || Fails() ? -1 : real(from, to);
+    return ReadOnly(from) || ReadOnly(to) || Fails() ? -1 : real(from, to);
 }
 
 int link(const char* from, const char* to)
@@ -154,6 +180,24 @@ int mkstemp(char* pattern)
 {
     static const auto real = Next<int (*)(char*)>("mkstemp");
     return ReadOnly(pattern) ? -1 : real(pattern);
+}
+
+int mkstemp64(char* pattern)
+{
+    static const auto real = Next<int (*)(char*)>("mkstemp64");
+    return ReadOnly(pattern) ? -1 : real(pattern);
+}
+
+int unlink(const char* path)
+{
+    static const auto real = Next<int (*)(const char*)>("unlink");
+    return ReadOnly(path) ? -1 : real(path);
+}
+
+int chmod(const char* path, mode_t mode)
+{
+    static const auto real = Next<int (*)(const char*, mode_t)>("chmod");
+    return ReadOnly(path) ? -1 : real(path, mode);
 }
 
 }  // extern "C"
