@@ -110,8 +110,10 @@ std::vector<std::string> Generator::TraceNames() const
     std::ifstream file;
     std::istream* in = &std::cin;
     if (ToStd(list) != "-") {
-        file.open(list.data);
-        if (!file) {
+        // A directory would open and read as an empty list.
+        if (!Duskmar::IsDirectory(list.data))
+            file.open(list.data);
+        if (!file.is_open()) {
             std::cerr << "ERROR: can not open the file " << list.data;
             throw 1;
         }
