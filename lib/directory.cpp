@@ -232,4 +232,10 @@ String HomeDirectory()
     return directory;
 }
 
+bool IsDirectory(const char* path)
+{
+    struct stat status;
+    return path && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace Duskmar

@@ -98,6 +98,10 @@ String BaseName(const String& path);
 String CurrentDirectory();
 // $HOME ending in "/", or "" when HOME is not set.
 String HomeDirectory();
+// Whether path names a directory (a symbolic link is followed). A
+// directory opens as an input stream but reads as empty, so the readers of
+// named files test for it before they open one.
+bool IsDirectory(const char* path);
 
 }  // namespace Duskmar
 

@@ -1,5 +1,7 @@
 #include "pelstrom/fasta_reader.h"
 
+#include "lib/directory.h"
+
 namespace Duskmar {
 
 FastaReader::FastaReader() : pendingHeader(false), finished(true) { }
@@ -8,7 +10,8 @@ bool FastaReader::Open(const String& path)
 {
     pendingName.Clear();
     pendingHeader = false;
-    finished = !reader.Open(path);
+    // A directory would open and read as a file without records.
+    finished = IsDirectory(path.data) || !reader.Open(path);
     return !finished;
 }
 

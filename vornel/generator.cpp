@@ -1,6 +1,8 @@
 #include "vornel/generator.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,6 +50,17 @@ bool QualitiesUsable(const std::string& bases, const std::string& quality)
     return true;
 }
 
+// Decompressed traces go to TMPDIR when it is set, else beside the
+// outputs: never into the working directory, which may hold no files.
+std::string TemporaryDirectory(const std::string& phdDir)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    if (!tmp || !*tmp)
+        return phdDir;
+    std::string dir(tmp);
+    return dir.back() == '/' ? dir : dir + "/";
+}
+
 int ChannelOf(char letter)
 {
     switch (letter) {
@@ -62,7 +75,10 @@ int ChannelOf(char letter)
 }  // namespace
 
 Generator::Generator(GeneratorOptions* options)
-    : options(options), currentDir(Duskmar::CurrentDirectory()), timeText(date.CTime())
+    : options(options),
+      currentDir(Duskmar::CurrentDirectory()),
+      timeText(date.CTime()),
+      writeFailed(false)
 {
 }
 
@@ -97,6 +113,7 @@ void Generator::SetupDirectories()
     chromatDir.Assign(chromat.c_str());
     phdDir.Assign(phd.c_str());
     polyDir.Assign(poly.c_str());
+    temporaryDir.Assign(TemporaryDirectory(phd).c_str());
 }
 
 std::vector<std::string> Generator::TraceNames() const
@@ -110,8 +127,10 @@ std::vector<std::string> Generator::TraceNames() const
     std::ifstream file;
     std::istream* in = &std::cin;
     if (ToStd(list) != "-") {
-        file.open(list.data);
-        if (!file) {
+        // A directory would open and read as an empty list.
+        if (!Duskmar::IsDirectory(list.data))
+            file.open(list.data);
+        if (!file.is_open()) {
             std::cerr << "ERROR: can not open the file " << list.data;
             throw 1;
         }
@@ -155,6 +174,9 @@ void Generator::ProcessTraces()
         meter.Advance(nullptr);
         ProcessTrace(name, space);
     }
+    // Each failed write has been reported; the run as a whole has failed.
+    if (writeFailed)
+        throw 1;
 }
 
 void Generator::ProcessTrace(const std::string& listed, Workspace& space)
@@ -171,8 +193,9 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     String tracePath(chromatDir);
     tracePath.Append(listed.c_str());
     TraceFile trace;
+    trace.SetTemporaryDirectory(temporaryDir);
     if (!trace.Read(tracePath)) {
-        std::cerr << "ERROR: invalid trace file " << tracePath.data << " - skipping." << std::endl;
+        ReportUnread(trace);
         return;
     }
     std::vector<std::uint16_t>* channels = space.channels;
@@ -185,7 +208,7 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     bool usable = trace.GetBaseCalls(calls, qualities, peakList) &&
         QualitiesUsable(trace.bases, trace.quality);
     if (!usable) {
-        std::cout << "Warning: missing quality values in trace file " << tracePath.data
+        std::cout << "Warning: missing quality values in trace file " << trace.ReadPath()
                   << " - skipping." << std::endl;
         return;
     }
@@ -195,8 +218,10 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     // buffer of its own.
     Duskmar::FileWriter writer(0);
     PhdText(name, trace, space.text);
-    if (!WriteFile(writer, phdPath, space.text))
+    if (!WriteFile(writer, phdPath, space.text)) {
+        writeFailed = true;
         return;
+    }
     std::vector<int> peaks(peakList.data, peakList.data + peakList.size);
     PeakAnalysis analysis(channels, trace.bases, peaks);
     analysis.Run(space.sums);
@@ -204,8 +229,24 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     // Without its POLY file the trace is not done: its PHD file would make
     // the next run pass it over.
     PolyText(name, trace, analysis, space.text);
-    if (!WriteFile(writer, polyPath, space.text))
+    if (!WriteFile(writer, polyPath, space.text)) {
         unlink(phdPath.c_str());
+        writeFailed = true;
+    }
+}
+
+void Generator::ReportUnread(const TraceFile& trace)
+{
+    if (trace.WriteError() == 0) {
+        std::cerr << "ERROR: invalid trace file " << trace.ReadPath() << " - skipping."
+                  << std::endl;
+        return;
+    }
+    // The trace may be sound: the disk did not take its decompressed copy.
+    std::cerr << "ERROR: can not write the decompressed trace file " << trace.ReadPath() << " into "
+              << temporaryDir.data << ": " << std::strerror(trace.WriteError()) << " - skipping."
+              << std::endl;
+    writeFailed = true;
 }
 
 void Generator::PhdText(const std::string& name, const TraceFile& trace, std::string& text) const

@@ -26,7 +26,8 @@ public:
     // reports a failed check and throws the int 1.
     void SetupDirectories();
     // One pass over the traces; a trace that cannot be used is reported and
-    // skipped. Throws the int 1 when a list file cannot be opened.
+    // skipped. Throws the int 1 when a list file cannot be opened, and
+    // after the pass when any file could not be written.
     void ProcessTraces();
 
     Duskmar::Date date;
@@ -36,6 +37,8 @@ public:
     Duskmar::String chromatDir;
     Duskmar::String phdDir;
     Duskmar::String polyDir;
+    // Where a compressed trace is decompressed to.
+    Duskmar::String temporaryDir;
     Duskmar::String timeText;
 
 private:
@@ -52,6 +55,9 @@ private:
     // usable last component.
     std::string OutputName(const std::string& listed) const;
     void ProcessTrace(const std::string& listed, Workspace& space);
+    // Reports a trace that Read could not deliver: an invalid trace, or a
+    // decompressed copy that could not be written.
+    void ReportUnread(const TraceFile& trace);
     // Each replaces text with the whole file.
     void PhdText(const std::string& name, const TraceFile& trace, std::string& text) const;
     void PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
@@ -60,6 +66,8 @@ private:
     // be written whole; false after reporting the failure.
     bool WriteFile(
         Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;
+
+    bool writeFailed;  // some file of the pass could not be written
 };
 
 }  // namespace Vornel

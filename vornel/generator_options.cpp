@@ -65,6 +65,9 @@ void GeneratorOptions::ReadRcFile()
         candidates.push_back(AppendSlash(shared) + kRcName);
 
     for (const std::string& path : candidates) {
+        // A directory in a candidate's place is no rc file: the search goes on.
+        if (Duskmar::IsDirectory(path.c_str()))
+            continue;
         std::ifstream probe(path);
         if (!probe)
             continue;

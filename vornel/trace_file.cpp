@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,12 +25,14 @@ const char kChannelLetters[] = "ACGT";
 const std::int64_t kAbifEntryRead = 24;
 
 // No trace larger than this is read (the offsets are ints), so a
-// compressed one may not grow beyond it on disk either.
-const rlim_t kLargestTrace = INT_MAX;
+// compressed one is not unpacked beyond it either.
+const std::int64_t kLargestTrace = INT_MAX;
+// The bytes moved from gunzip to the temporary file at a time.
+const std::size_t kCopyBlock = 65536;
 
-// In the child: gunzip writes the trace to output, reads nothing and says
-// nothing (a failure shows as the trace being invalid). Past the largest
-// trace it is stopped, without a core file.
+// In the child: gunzip writes the trace to output (a pipe to the parent,
+// which writes the file itself and so knows a failed write from a bad
+// archive), reads nothing and says nothing. No core file is left behind.
 [[noreturn]] void RunGunzip(std::string& file, int output)
 {
     const int input = open("/dev/null", O_RDONLY);
@@ -37,10 +40,6 @@ const rlim_t kLargestTrace = INT_MAX;
     if (input < 0 || errors < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0)
         _exit(127);
     struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-        limit.rlim_cur = std::min(limit.rlim_cur, kLargestTrace + 1);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
     if (getrlimit(RLIMIT_CORE, &limit) == 0) {
         limit.rlim_cur = 0;
         setrlimit(RLIMIT_CORE, &limit);
@@ -52,6 +51,59 @@ const rlim_t kLargestTrace = INT_MAX;
     char* argv[] = {program, toStdout, force, endOfOptions, &file[0], nullptr};
     execvp(program, argv);
     _exit(127);
+}
+
+// While it lives, a write beyond the file-size limit fails with EFBIG, so
+// that it is reported as a failed write instead of ending the program.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore;
+        std::memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore = sigaction(SIGXFSZ, &ignore, &saved) == 0;
+    }
+    ~FileSizeSignalIgnored()
+    {
+        if (restore)
+            sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction saved;
+    bool restore;
+};
+
+// Writes all n bytes; false, with errno set, when the file takes no more.
+bool WriteAll(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = write(fd, data, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// The child's wait status; false when it could not be had.
+bool WaitFor(pid_t child, int& status)
+{
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 int ChannelOf(char letter)
@@ -87,7 +139,8 @@ TraceFile::TraceFile()
     : pointCount(0),
       baseCount(0),
       temporaryName(Duskmar::Date().Format("temp%y%M%D%h%m%s")),
-      fileSize(0)
+      fileSize(0),
+      writeError(0)
 {
 }
 
@@ -98,6 +151,13 @@ void TraceFile::SetDirectory(const String& path)
     directory = path;
     if (directory.length > 0 && !directory.EndsWith('/'))
         directory.Append('/');
+}
+
+void TraceFile::SetTemporaryDirectory(const String& path)
+{
+    temporaryDirectory = path;
+    if (temporaryDirectory.length > 0 && !temporaryDirectory.EndsWith('/'))
+        temporaryDirectory.Append('/');
 }
 
 void TraceFile::Reset()
@@ -115,8 +175,10 @@ void TraceFile::Reset()
 bool TraceFile::Read(String& name)
 {
     Reset();
+    writeError = 0;
     std::string path =
         std::string(directory.data, directory.length) + std::string(name.data, name.length);
+    readPath = path;
     std::string compressed;
     String gz(".gz");
     if (name.EndsWith(gz)) {
@@ -126,13 +188,14 @@ bool TraceFile::Read(String& name)
         compressed = path + ".gz";
         if (!Duskmar::FileExists(compressed.c_str()))
             return false;
+        readPath = compressed;
     }
     if (compressed.empty())
         return ReadFile(path.c_str());
 
     // The temporary file goes away on every path out of this scope.
     TemporaryFile temporary;
-    if (!Decompress(String(compressed.c_str()), temporary))
+    if (Decompress(String(compressed.c_str()), temporary) != Unpacking::Done)
         return false;
     bool ok = ReadFile(temporary.Path().c_str());
     temporary.Remove();
@@ -141,24 +204,63 @@ bool TraceFile::Read(String& name)
 
 // gunzip runs from an argument vector, never through a shell, so that no
 // character of a trace name can change what is run.
-bool TraceFile::Decompress(const String& path, TemporaryFile& target)
+TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& target)
 {
-    if (!IsRegularFile(path.data) ||
-        !target.Create(std::string(temporaryName.data, temporaryName.length)))
-        return false;
-
+    if (!IsRegularFile(path.data))
+        return Unpacking::NotATrace;
+    const std::string prefix = std::string(temporaryDirectory.data, temporaryDirectory.length) +
+        std::string(temporaryName.data, temporaryName.length);
+    if (!target.Create(prefix)) {
+        writeError = errno;
+        return Unpacking::WriteFailed;
+    }
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0)
+        return Unpacking::NotATrace;
     std::string file(path.data, path.length);
     const pid_t child = fork();
-    if (child < 0)
-        return false;
     if (child == 0)
-        RunGunzip(file, target.Descriptor());
+        RunGunzip(file, channel[1]);
+    close(channel[1]);
+    Unpacking result =
+        child < 0 ? Unpacking::NotATrace : CopyDecompressed(channel[0], target.Descriptor());
+    close(channel[0]);
+    if (child < 0)
+        return result;
+    // An unfinished copy leaves gunzip nothing to write to.
+    if (result != Unpacking::Done)
+        kill(child, SIGKILL);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
+    if (!WaitFor(child, status))
+        return Unpacking::NotATrace;
+    if (result == Unpacking::Done && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        result = Unpacking::NotATrace;
+    return result;
+}
+
+// Moves what gunzip writes into the temporary file: a failed write is
+// recorded, and a trace that grows beyond the largest one read is none.
+TraceFile::Unpacking TraceFile::CopyDecompressed(int from, int to)
+{
+    FileSizeSignalIgnored sizeLimitAsError;
+    std::vector<char> block(kCopyBlock);
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t got = read(from, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Unpacking::NotATrace;
+        if (got == 0)
+            return Unpacking::Done;
+        total += got;
+        if (total > kLargestTrace)
+            return Unpacking::NotATrace;
+        if (!WriteAll(to, block.data(), static_cast<std::size_t>(got))) {
+            writeError = errno;
+            return Unpacking::WriteFailed;
+        }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool TraceFile::IsRegularFile(const char* path)

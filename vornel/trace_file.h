@@ -29,8 +29,15 @@ public:
     // Reads directory + name. A name ending in ".gz" loses that ending (so
     // that the caller names its output after the plain name) and is read
     // through gunzip; a name that does not exist is tried with ".gz"
-    // appended. False when no trace could be read.
+    // appended. False when no trace could be read: WriteError then tells
+    // whether the decompressed trace could not be written.
     bool Read(Duskmar::String& name);
+    // The file that the last Read read or tried, as it is named on disk
+    // (with its ".gz" when it was decompressed).
+    const std::string& ReadPath() const { return readPath; }
+    // The system's error number when the last Read failed because the
+    // decompressed trace could not be written; 0 otherwise.
+    int WriteError() const { return writeError; }
 
     // Copies of the four channels (A, C, G, T) and the samples per channel.
     void GetTraces(std::vector<std::uint16_t>& a, std::vector<std::uint16_t>& c,
@@ -45,6 +52,9 @@ public:
     // Channel 0 to 3; any other index copies nothing.
     void CopyTrace(std::uint16_t* out, int channel) const;
     void SetDirectory(const Duskmar::String& path);
+    // Where the temporary file of a decompressed trace is made ("/" added
+    // when missing); the working directory while it is empty.
+    void SetTemporaryDirectory(const Duskmar::String& path);
 
     int pointCount;
     std::vector<std::uint16_t> channels[4];
@@ -53,15 +63,19 @@ public:
     std::string quality;
     std::vector<int> peaks;
     Duskmar::String directory;
+    Duskmar::String temporaryDirectory;
     Duskmar::String temporaryName;
     Duskmar::String callMethod;
 
 private:
     struct AbifEntry;
+    // What became of a decompression.
+    enum class Unpacking { Done, NotATrace, WriteFailed };
 
     static bool IsRegularFile(const char* path);
     void Reset();
-    bool Decompress(const Duskmar::String& path, TemporaryFile& target);
+    Unpacking Decompress(const Duskmar::String& path, TemporaryFile& target);
+    Unpacking CopyDecompressed(int from, int to);
     bool ReadFile(const char* path);
     bool ReadAbif(std::int64_t base);
     bool ReadAbifEntry(std::int64_t at, AbifEntry& entry);
@@ -85,6 +99,8 @@ private:
     bool ReadU32At(std::int64_t offset, std::uint32_t& v);
 
     std::int64_t fileSize;
+    std::string readPath;
+    int writeError;
 };
 
 }  // namespace Vornel

@@ -56,8 +56,12 @@ std::vector<std::string> LineWords(const std::string& line)
     return words;
 }
 
+// A directory is never a settings file: where one is searched for, it is
+// passed over like a missing file; where one is named, it cannot be opened.
 bool CanOpen(const std::string& path)
 {
+    if (IsDirectory(path.c_str()))
+        return false;
     std::ifstream test(path.c_str());
     return test.is_open();
 }

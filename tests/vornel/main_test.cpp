@@ -362,7 +362,7 @@ TEST_F(VornelRun, InvalidTracesAreReportedAndSkipped)
     EXPECT_EQ(r.status, 0);
     std::string expected = kBanner;
     const char* bad[] = {
-        "a_repeated.ab1", "b_peak.ab1", "c_truncated.ab1", "d_cut.scf", "e_noise", "f_bad.scf"};
+        "a_repeated.ab1", "b_peak.ab1", "c_truncated.ab1", "d_cut.scf", "e_noise", "f_bad.scf.gz"};
     std::string progress = Progress(7);
     std::istringstream lines(progress);
     std::string line;
@@ -440,11 +440,12 @@ TEST_F(VornelRun, UnwritableOutputIsReportedAndLeavesNoPartialFile)
     ASSERT_EQ(mkdir((dir / "poly_dir/a.poly").c_str(), 0700), 0);
     ASSERT_EQ(symlink("/dev/full", (dir / "phd_dir/b.phd.1").c_str()), 0);
     RunResult r = Run({"-overwrite"});
-    EXPECT_EQ(r.status, 0);
+    // The pass goes on, but a run that lost files has failed.
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
         kBanner + "  34% done\nERROR: can not write the file " + (dir / "poly_dir/a.poly") +
             "\n  67% done\nERROR: can not write the file " + (dir / "phd_dir/b.phd.1") +
-            "\n 100% done\n");
+            "\n 100% done\n" + kTerminating);
     EXPECT_EQ(Files("phd_dir"), std::vector<std::string>{"c.phd.1"});
     EXPECT_EQ(Files("poly_dir"), (std::vector<std::string>{"a.poly", "c.poly"}));
     EXPECT_TRUE(Files("poly_dir/a.poly").empty());

@@ -1,6 +1,7 @@
 #include "vornel/trace_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -427,6 +428,7 @@ TEST_F(TraceFileTest, GzNameIsReadThroughGunzipAndLosesItsEnding)
     String name("x.scf.gz");
     ASSERT_TRUE(t.Read(name));
     EXPECT_STREQ(name.data, "x.scf");
+    EXPECT_EQ(t.ReadPath(), dir / "x.scf.gz");
     ExpectSmall(t);
     EXPECT_STREQ(t.callMethod.data, "Z");
     EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"x.scf.gz"});
@@ -441,6 +443,7 @@ TEST_F(TraceFileTest, MissingNameIsTriedWithGz)
     String name("y.ab1");
     ASSERT_TRUE(t.Read(name));
     EXPECT_STREQ(name.data, "y.ab1");
+    EXPECT_EQ(t.ReadPath(), dir / "y.ab1.gz");
     ExpectSmall(t);
     EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"y.ab1.gz"});
 }
@@ -462,12 +465,13 @@ TEST_F(TraceFileTest, FailedDecompressionIsNotATraceAndLeavesNoTemporaryFile)
         String name(n);
         EXPECT_FALSE(t.Read(name)) << n;
         EXPECT_EQ(t.pointCount, 0) << n;
+        EXPECT_EQ(t.WriteError(), 0) << n;
     }
     EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"noise.gz", "z.scf.gz"}));
 }
 
-// A compressed trace may not fill the disk: gunzip is held to the file size
-// limit, and a trace it is stopped writing is invalid and leaves nothing.
+// A compressed trace may not fill the disk: its copy is held to the file
+// size limit, a copy stopped there is a failed write, and nothing is left.
 TEST_F(TraceFileTest, DecompressionStoppedAtTheFileSizeLimitIsNotATrace)
 {
     Bytes scf = BuildScf(Small(), 2, 2, "");
@@ -489,6 +493,7 @@ TEST_F(TraceFileTest, DecompressionStoppedAtTheFileSizeLimitIsNotATrace)
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(read, limit > scf.size());
         EXPECT_EQ(t.pointCount, read ? 40 : 0);
+        EXPECT_EQ(t.WriteError(), read ? 0 : EFBIG);
         EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"big.scf.gz"});
     }
 }
@@ -525,6 +530,28 @@ TEST_F(TraceFileTest, WithoutGunzipACompressedTraceIsInvalid)
     setenv("PATH", saved.c_str(), 1);
     EXPECT_FALSE(read);
     EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"w.scf.gz"});
+}
+
+TEST_F(TraceFileTest, DecompressedCopyGoesToTheTemporaryDirectory)
+{
+    WriteBytes(dir / "v.scf", BuildScf(Small(), 2, 2, ""));
+    ASSERT_TRUE(Gzip("v.scf"));
+    TraceFile t;
+    t.SetDirectory(String(dir.path.c_str()));
+    String name("v.scf.gz");
+    t.SetTemporaryDirectory(String((dir / "none").c_str()));
+    EXPECT_STREQ(t.temporaryDirectory.data, (dir / "none/").c_str());
+    EXPECT_FALSE(t.Read(name));
+    EXPECT_EQ(t.WriteError(), ENOENT);
+    EXPECT_EQ(t.ReadPath(), dir / "v.scf.gz");
+
+    const std::string tmp = dir.MakeDir("tmp");
+    t.SetTemporaryDirectory(String(tmp.c_str()));
+    name = String("v.scf.gz");
+    EXPECT_TRUE(t.Read(name));
+    EXPECT_EQ(t.WriteError(), 0);
+    EXPECT_EQ(t.pointCount, 40);
+    EXPECT_TRUE(ListDir(tmp).empty());
 }
 
 // ---- real traces ----
