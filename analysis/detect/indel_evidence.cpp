@@ -8,6 +8,7 @@
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_likelihood_table.h"
 #include "analysis/detect/indel_record.h"
+#include "analysis/detect/indel_second_peak.h"
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
 
@@ -213,7 +214,8 @@ void Sequence::ScoreIndel(int start, int end, const TextSequence& consensus, Ind
         if (PairBase(call) == 'N')
             continue;
         const int bin = LikelihoodTable::BinIndex(LikelihoodTable::BinOfQuality(qualityOf(i)));
-        scored.push_back({i, q, bin, LikelihoodTable::PairCode(call, PairBase(secondOf(i))),
+        scored.push_back({i, q, bin,
+            LikelihoodTable::PairCode(call, PairBase(IndelSecondPeak::SecondBaseAt(*this, i))),
             LikelihoodTable::PairCode(ConsensusAt(consensus, q), 'N')});
         chars.push_back(ConsensusAt(consensus, q));
     }
