@@ -10,7 +10,9 @@ given duskmar with "-indel" and with "-indel 15" on a fresh copy of each
 project, and prints per duskmar and option:
 
 - sensitivity: planted indels with a reported locus within 10 bases of the
-  first base behind the indel;
+  first base behind the indel (of any of its equivalent placements: a
+  deletion or duplication can slide along a stretch that repeats with its
+  length, and a duplicated segment can be taken as either copy);
 - false loci: reported loci with no planted indel within 10 bases, on the
   projects with indels and on those without;
 - the distance of each found locus from the truth (how many within 3);
@@ -56,19 +58,55 @@ def make_projects(work, vornel, plan):
         make_indel_project.make_project(root, trace, seed, samples, indels, 3, vornel, True)
 
 
+def equivalent_range(consensus, x, kind, k):
+    """The first bases behind the indel over all its equivalent placements:
+    a deletion of x+1..x+k or a duplication of them gives the same allele
+    when moved along a stretch where the sequence repeats with period k."""
+    n = len(consensus)
+
+    def base(p):
+        return consensus[p - 1] if 1 <= p <= n else None
+
+    lo = hi = x
+    # A deleted or duplicated segment x+1..x+k moves one base to the right
+    # when base x+1 equals base x+k+1, to the left when base x equals x+k.
+    while base(hi + 1) is not None and base(hi + 1) == base(hi + k + 1):
+        hi += 1
+    while lo > 1 and base(lo) == base(lo + k):
+        lo -= 1
+    if kind == "ins":
+        hi += k  # the copy may be taken as the first or the second one
+    return lo + 1, hi + 1
+
+
+def read_consensus(root):
+    lines = []
+    with open(os.path.join(root, "edit_dir", "indel.ace.1")) as f:
+        inside = False
+        for line in f:
+            if line.startswith("CO "):
+                inside = True
+            elif inside:
+                if not line.strip():
+                    break
+                lines.append(line.strip())
+    return "".join(lines)
+
+
 def read_truth(root):
     indels = []
     carriers = {}
     reads = []
+    consensus = read_consensus(root)
     with open(os.path.join(root, "truth.tsv")) as f:
         for line in f:
             w = line.rstrip("\n").split("\t")
             if w[0] == "indel":
-                indels.append((int(w[4]), w[2], int(w[3])))
+                indels.append((int(w[1]), equivalent_range(consensus, int(w[1]), w[2], int(w[3]))))
             elif w[0] == "read":
                 reads.append(w[1])
                 if w[3] != "-":
-                    carriers[w[1]] = int(w[3]) + 1
+                    carriers[w[1]] = int(w[3])
     return indels, carriers, reads
 
 
@@ -101,6 +139,12 @@ def run_duskmar(duskmar, source, scratch, args):
     return loci, calls
 
 
+def distance(p, behind):
+    """How far a reported position lies outside the truth's range."""
+    lo, hi = behind
+    return p - lo if p < lo else p - hi if p > hi else 0
+
+
 def evaluate(duskmar, work, plan, args):
     planted = found = false_with = false_without = close = 0
     distances = []
@@ -111,15 +155,16 @@ def evaluate(duskmar, work, plan, args):
         indels, carriers, reads = read_truth(root)
         loci, calls = run_duskmar(duskmar, root, os.path.join(work, "scratch"), args)
         planted += len(indels)
-        for behind, _, _ in indels:
-            near = [p for p, _ in loci if abs(p - behind) <= MATCH_DISTANCE]
+        ranges = dict(indels)
+        for _, behind in indels:
+            near = [p for p, _ in loci if abs(distance(p, behind)) <= MATCH_DISTANCE]
             if near:
                 found += 1
-                d = min(near, key=lambda p: abs(p - behind)) - behind
+                d = min((distance(p, behind) for p in near), key=abs)
                 distances.append(d)
                 close += abs(d) <= CLOSE_DISTANCE
         for p, _ in loci:
-            if not any(abs(p - behind) <= MATCH_DISTANCE for behind, _, _ in indels):
+            if not any(abs(distance(p, behind)) <= MATCH_DISTANCE for _, behind in indels):
                 if indels:
                     false_with += 1
                 else:
@@ -131,7 +176,8 @@ def evaluate(duskmar, work, plan, args):
             own = het.get(read, [])
             if read in carriers:
                 carrier_reads += 1
-                carrier_het += any(g == "+-" and abs(p - carriers[read]) <= MATCH_DISTANCE for p, g in own)
+                behind = ranges[carriers[read]]
+                carrier_het += any(g == "+-" and abs(distance(p, behind)) <= MATCH_DISTANCE for p, g in own)
             else:
                 noncarrier_calls += len(own)
                 noncarrier_het += sum(g == "+-" for _, g in own)

@@ -62,6 +62,9 @@ QUALITY_FLOOR = 30
 EDGE_MARGIN = 60
 INDEL_SPACING = 90
 SHARE_RANGE = (0.3, 0.7)
+# The trace ends with the last 20 calls of mean quality 20 or more.
+TAIL_WINDOW = 20
+TAIL_QUALITY = 20
 SCALE_RANGE = (0.6, 1.4)
 # Noise of a read: a normal deviate of this share of the channel's typical
 # peak height, drawn per read.
@@ -76,12 +79,15 @@ class Abif:
         size, count = struct.unpack(">HI", self.data[16:22])
         (offset,) = struct.unpack(">I", self.data[26:30])
         self.entries = {}
+        self.places = {}
         for i in range(count):
-            e = self.data[offset + i * size : offset + (i + 1) * size]
+            at = offset + i * size
+            e = self.data[at : at + size]
             name = e[0:4].decode("latin-1")
             (number,) = struct.unpack(">I", e[4:8])
             elements, length, where = struct.unpack(">III", e[12:24])
             self.entries[(name, number)] = (elements, length, where, bytes(e[20:24]))
+            self.places[(name, number)] = at
         self.order = self.entries[("FWO_", 1)][3].decode("latin-1")
 
     def shorts(self, name, number):
@@ -101,6 +107,24 @@ class Abif:
         elements, _, where, _ = self.entries[(name, number)]
         assert len(text) == elements
         self.data[where : where + elements] = text
+
+    def shorten(self, name, number, elements):
+        """Keeps only the first elements of an entry (its data stays where
+        it is; the directory entry's counts shrink)."""
+        old, length, where, inline = self.entries[(name, number)]
+        width = length // old
+        at = self.places[(name, number)]
+        self.data[at + 12 : at + 20] = struct.pack(">II", elements, elements * width)
+        self.entries[(name, number)] = (elements, elements * width, where, inline)
+
+    def crop(self, bases, points):
+        """The trace up to its first bases calls and points samples."""
+        for i in range(4):
+            self.shorten("DATA", 9 + i, points)
+        for name in ("PBAS", "PCON", "PLOC"):
+            for number in (1, 2):
+                if (name, number) in self.entries:
+                    self.shorten(name, number, bases)
 
     def channels(self):
         """The analysed channels by base letter."""
@@ -128,8 +152,17 @@ class Abif:
 
 
 def load_trace(name):
+    """The trace up to the end of its good part: the far end of a long run
+    holds only poor calls, and the reverse read, which begins there, would
+    fail the converter's quality test."""
     with gzip.open(os.path.join(TRACES, name + ".ab1.gz")) as f:
-        return Abif(f.read())
+        abif = Abif(f.read())
+    _, qualities, peaks = abif.calls()
+    last = max(i for i in range(TAIL_WINDOW, len(qualities) + 1)
+               if sum(qualities[i - TAIL_WINDOW : i]) >= TAIL_QUALITY * TAIL_WINDOW)
+    if last < len(qualities):
+        abif.crop(last, (peaks[last - 1] + peaks[last]) // 2)
+    return abif
 
 
 def reverse_strand(channels, bases, qualities, peaks):
@@ -234,7 +267,7 @@ def make_project(root, trace, seed, samples, indels, carriers, vornel, drop_trac
     abif = load_trace(trace)
     channels = abif.channels()
     bases, qualities, peaks = abif.calls()
-    if len(peaks) != len(bases):
+    if len(peaks) != len(bases) or any(len(channels[c]) <= peaks[-1] for c in "ACGT"):
         sys.exit("trace %s: calls and peaks differ in number" % trace)
     planted = choose_indels(rng, qualities, indels)
     if carriers * len(planted) > samples:

@@ -47,7 +47,7 @@ TEST(IndelTraces, FindsThePlantedDeletionAndItsCarriers)
     const IndelRunCase cases[] = {
         {{"-indel"},
             "BEGIN_INDELPOLY\n"
-            "160       154       160       3    86   \n"
+            "160       154       160       3    87   \n"
             "END_INDELPOLY\n"
             "\n"
             "BEGIN_INDELGENOTYPE\n"
@@ -55,23 +55,23 @@ TEST(IndelTraces, FindsThePlantedDeletionAndItsCarriers)
             "160       160       0    S01-rev       0     ++ \n"
             "160       160       3    S02-fwd       99    +- \n"
             "160       154       3    S02-rev       98    +- \n"
-            "160       160       3    S03-fwd       96    +- \n"
+            "160       160       3    S03-fwd       98    +- \n"
             "160       154       3    S03-rev       86    +- \n"
             "160       160       0    S04-fwd       0     ++ \n"
             "160       160       0    S04-rev       0     ++ \n"
             "END_INDELGENOTYPE\n"},
         {{"-indel", "15"},
             "BEGIN_INDELPOLY\n"
-            "160       154       160       3    85   \n"
+            "160       154       160       3    87   \n"
             "END_INDELPOLY\n"
             "\n"
             "BEGIN_INDELGENOTYPE\n"
             "160       160       0    S01-fwd       0     ++ \n"
             "160       160       0    S01-rev       0     ++ \n"
-            "160       160       3    S02-fwd       97    +- \n"
-            "160       154       3    S02-rev       96    +- \n"
-            "160       160       3    S03-fwd       91    +- \n"
-            "160       154       3    S03-rev       82    +- \n"
+            "160       160       3    S02-fwd       99    +- \n"
+            "160       154       3    S02-rev       97    +- \n"
+            "160       160       3    S03-fwd       98    +- \n"
+            "160       154       3    S03-rev       79    +- \n"
             "160       160       0    S04-fwd       0     ++ \n"
             "160       160       0    S04-rev       0     ++ \n"
             "END_INDELGENOTYPE\n"},
