@@ -16,8 +16,9 @@ project, and prints per duskmar and option:
 - false loci: reported loci with no planted indel within 10 bases, on the
   projects with indels and on those without;
 - the distance of each found locus from the truth (how many within 3);
-- per-read calls: the share of carrier reads called "+-" at their indel,
-  and the number of non-carrier reads called "+-" anywhere.
+- per-read calls: the share of carrier reads called "+-" at their indel
+  (also by the second allele's share), and the number of "+-" calls of
+  non-carrier reads.
 
 The projects are kept in the work folder and reused when they exist.
 """
@@ -33,6 +34,10 @@ sys.path.insert(0, HERE)
 import make_indel_project  # noqa: E402
 
 MATCH_DISTANCE = 10
+# A false locus this close to a planted indel is counted as misplaced too.
+MISPLACED_DISTANCE = 30
+# Bands of the second allele's share for the carriers' calls: 0.3-0.4, ...
+SHARE_BANDS = (0.3, 0.4, 0.5, 0.6)
 CLOSE_DISTANCE = 3
 MODES = [("-indel", ["-indel"]), ("-indel 15", ["-indel", "15"])]
 
@@ -96,6 +101,7 @@ def read_consensus(root):
 def read_truth(root):
     indels = []
     carriers = {}
+    shares = {}
     reads = []
     consensus = read_consensus(root)
     with open(os.path.join(root, "truth.tsv")) as f:
@@ -107,7 +113,8 @@ def read_truth(root):
                 reads.append(w[1])
                 if w[3] != "-":
                     carriers[w[1]] = int(w[3])
-    return indels, carriers, reads
+                    shares[w[1]] = float(w[4])
+    return indels, carriers, shares, reads
 
 
 def block(lines, name):
@@ -146,13 +153,14 @@ def distance(p, behind):
 
 
 def evaluate(duskmar, work, plan, args):
-    planted = found = false_with = false_without = close = 0
+    planted = found = false_with = false_without = close = misplaced = 0
+    by_share = [[0, 0] for _ in SHARE_BANDS]
     distances = []
     carrier_reads = carrier_het = 0
     noncarrier_het = noncarrier_calls = 0
     for name, _, _, _ in plan:
         root = os.path.join(work, "projects", name)
-        indels, carriers, reads = read_truth(root)
+        indels, carriers, shares, reads = read_truth(root)
         loci, calls = run_duskmar(duskmar, root, os.path.join(work, "scratch"), args)
         planted += len(indels)
         ranges = dict(indels)
@@ -167,6 +175,7 @@ def evaluate(duskmar, work, plan, args):
             if not any(abs(distance(p, behind)) <= MATCH_DISTANCE for _, behind in indels):
                 if indels:
                     false_with += 1
+                    misplaced += any(abs(distance(p, behind)) <= MISPLACED_DISTANCE for _, behind in indels)
                 else:
                     false_without += 1
         het = {}
@@ -177,7 +186,11 @@ def evaluate(duskmar, work, plan, args):
             if read in carriers:
                 carrier_reads += 1
                 behind = ranges[carriers[read]]
-                carrier_het += any(g == "+-" and abs(distance(p, behind)) <= MATCH_DISTANCE for p, g in own)
+                called = any(g == "+-" and abs(distance(p, behind)) <= MATCH_DISTANCE for p, g in own)
+                carrier_het += called
+                band = min(int((shares[read] - SHARE_BANDS[0]) * 10), len(SHARE_BANDS) - 1)
+                by_share[band][0] += 1
+                by_share[band][1] += called
             else:
                 noncarrier_calls += len(own)
                 noncarrier_het += sum(g == "+-" for _, g in own)
@@ -186,6 +199,8 @@ def evaluate(duskmar, work, plan, args):
         "planted": planted,
         "found": found,
         "false_with": false_with,
+        "misplaced": misplaced,
+        "by_share": by_share,
         "projects_with": with_indels,
         "false_without": false_without,
         "projects_without": len(plan) - with_indels,
@@ -207,9 +222,12 @@ def show(label, mode, r):
     print("  sensitivity          %d of %d planted indels (%.1f %%)" % (r["found"], r["planted"], percent(r["found"], r["planted"])))
     print("  false loci           %d on %d projects with indels, %d on %d without" % (
         r["false_with"], r["projects_with"], r["false_without"], r["projects_without"]))
+    print("  of them misplaced    %d within %d bases of a planted indel" % (r["misplaced"], MISPLACED_DISTANCE))
     print("  within +-%d bases     %d of %d found (%.1f %%)" % (CLOSE_DISTANCE, r["close"], r["found"], percent(r["close"], r["found"])))
     print("  distances            %s" % (" ".join("%+d" % d for d in r["distances"]) or "-"))
     print("  carriers' reads +-   %d of %d (%.1f %%)" % (r["carrier_het"], r["carrier_reads"], percent(r["carrier_het"], r["carrier_reads"])))
+    print("  by second allele's share %s" % "  ".join(
+        "%.1f-%.1f: %d/%d" % (b, b + 0.1, h, n) for b, (n, h) in zip(SHARE_BANDS, r["by_share"])))
     print("  non-carriers' +-     %d of %d calls of non-carrier reads" % (r["noncarrier_het"], r["noncarrier_calls"]))
 
 

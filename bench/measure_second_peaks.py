@@ -78,14 +78,19 @@ def loaded_bases(phd, poly):
 
 
 def height_ratio(base):
+    """Second peak's height over the called peak's (the loaded heights)."""
     call, _, second, heights, _ = base
     if call not in CHANNEL or second not in CHANNEL:
         return 0.0
     return heights[CHANNEL[second]] / heights[CHANNEL[call]] if heights[CHANNEL[call]] else 0.0
 
 
-RULES = [("any second peak (today)", lambda b: b[2] != "N"), ("area ratio > 0.25", lambda b: b[2] != "N" and b[4] > 0.25)]
-for t in (0.10, 0.15, 0.20, 0.25, 0.30, 0.35, 0.40):
+RULES = [
+    ("any second peak", lambda b: b[2] != "N"),
+    ("area ratio > 0.20", lambda b: b[2] != "N" and b[4] > 0.20),
+    ("area ratio > 0.25", lambda b: b[2] != "N" and b[4] > 0.25),
+]
+for t in (0.03, 0.05, 0.07, 0.10, 0.20, 0.30):
     RULES.append(("height ratio >= %.2f" % t, lambda b, t=t: b[2] != "N" and height_ratio(b) >= t))
 
 
