@@ -10,6 +10,7 @@
 #include "analysis/detect/indel_likelihood_table.h"
 #include "analysis/detect/indel_read_model.h"
 #include "analysis/detect/indel_record.h"
+#include "analysis/detect/indel_second_peak.h"
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
 
@@ -136,10 +137,12 @@ char SecondBaseAt(const Sequence& read, int i)
         : 'N';
 }
 
-// The observed pair of a called base: the call and its second-peak base.
+// The observed pair of a called base: the call and its second-peak base,
+// where that peak is a real one (the noise peak under a clean call is not).
 int ObservedPair(const Sequence& read, int i)
 {
-    return LikelihoodTable::PairCode(read.base1[i], PairBase(SecondBaseAt(read, i)));
+    return LikelihoodTable::PairCode(
+        read.base1[i], PairBase(IndelSecondPeak::SecondBaseAt(read, i)));
 }
 
 double PeakRatio(const Sequence& read, int i)
