@@ -57,33 +57,6 @@ std::string Canonical(const std::string& dir)
     return std::filesystem::canonical(dir).string() + "/";
 }
 
-// The regular files of edit_dir/ and phd_dir/, by relative path.
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const ScratchProject& project)
-{
-    Files files;
-    for (const std::string sub : {"edit_dir", "phd_dir"})
-        for (const std::string& name : project.List(sub))
-            files[sub + "/" + name] = project.Read(sub + "/" + name);
-    return files;
-}
-
-// The tag dates of a run made a placeholder.
-std::string WithoutDates(const std::string& text)
-{
-    static const std::regex aceDate(" [0-9]{6}:[0-9]{6}\n");
-    static const std::regex phdDate("DATE: [0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-    return std::regex_replace(std::regex_replace(text, aceDate, " *\n"), phdDate, "DATE: *");
-}
-
-Files WithoutDates(Files files)
-{
-    for (auto& file : files)
-        file.second = WithoutDates(file.second);
-    return files;
-}
-
 // A report or a standard error text with the project's own path and the
 // values of the moment made placeholders.
 std::string Stable(const std::string& text, const ScratchProject& project)

@@ -33,34 +33,26 @@ namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
 const std::string kAce = "edit_dir/amplicon1.fasta.screen.ace.1";
-const std::vector<std::string> kRewritten = {"edit_dir", "phd_dir"};
 const std::vector<std::string> kAnalysis = {"-indel", "-source", "1", "2"};
 const char kPython[] = "/usr/bin/python3";
 
 const std::string kTerminating = "\n\nDUSKMAR is terminating.\n\n";
 
-// Every regular file of the rewritten directories, by relative path.
-using Files = std::map<std::string, std::string>;
-
 // The values of the moment made placeholders: the tags' dates, the
 // report's time and thumbprint.
 std::string Stable(const std::string& text)
 {
-    static const std::regex aceDate(" [0-9]{6}:[0-9]{6}\n");
-    static const std::regex phdDate("DATE: [0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-    std::string stable =
-        std::regex_replace(std::regex_replace(text, aceDate, " *\n"), phdDate, "DATE: *");
-    return MaskLines(MaskLines(stable, "DUSKMAR_THUMBPRINT    "), "TIME                  ");
+    return MaskLines(
+        MaskLines(WithoutDates(text), "DUSKMAR_THUMBPRINT    "), "TIME                  ");
 }
 
-// The project's own path, which the report names, is a placeholder too.
-Files Snapshot(const ScratchProject& project)
+// The rewritten files, with the project's own path, which the report
+// names, a placeholder too.
+Files StableSnapshot(const ScratchProject& project)
 {
-    Files files;
-    for (const std::string& sub : kRewritten)
-        for (const std::string& name : project.List(sub))
-            files[sub + "/" + name] =
-                ReplaceAll(Stable(project.Read(sub + "/" + name)), project.dir, "@PROJECT@");
+    Files files = Snapshot(project);
+    for (auto& file : files)
+        file.second = ReplaceAll(Stable(file.second), project.dir, "@PROJECT@");
     return files;
 }
 
@@ -218,10 +210,9 @@ void ExpectReadable(const ScratchProject& project)
     }
     std::string command =
         std::string(kPython) + " " + project.root.Write("read.py", kReadEveryFile);
-    for (const std::string& sub : kRewritten)
-        for (const std::string& name : project.List(sub))
-            if (name != "duskmar.out")
-                command += " " + project.Path(sub + "/" + name);
+    for (const auto& file : Snapshot(project))
+        if (!EndsWith(file.first, "/duskmar.out"))
+            command += " " + project.Path(file.first);
     const std::string log = project.root.Path("read.log");
     EXPECT_EQ(std::system((command + " > " + log + " 2>&1").c_str()), 0) << ReadFile(log);
 }
@@ -245,13 +236,13 @@ protected:
     {
         ScratchProject reference;
         ASSERT_NO_FATAL_FAILURE(Prepare(reference, setup));
-        before = Snapshot(reference);
+        before = StableSnapshot(reference);
         const std::string countFile = reference.root.Path("calls");
         Fault counting;
         counting.shim = {{"DUSKMAR_FAULT_AT", "0"}, {"DUSKMAR_FAULT_COUNT", countFile}};
         const Outcome run = Launch(reference, args, counting);
         ASSERT_EQ(run.status, 0) << run.err;
-        after = Snapshot(reference);
+        after = StableSnapshot(reference);
         ASSERT_NE(before, after);
         if (sizes)
             for (const auto& file : after)
@@ -325,13 +316,13 @@ TEST_F(FailedWrites, AceUpdateThatFailsEndsTheRunWithStatusOne)
         // was, nothing else.
         Files expected = after;
         expected[kAce] = before.at(kAce);
-        ExpectSameFiles(Snapshot(project), expected);
+        ExpectSameFiles(StableSnapshot(project), expected);
         ExpectReadable(project);
 
         // Once the fault is gone, a run completes the project.
         const Outcome again = Launch(project, kAnalysis);
         EXPECT_EQ(again.status, 0) << again.err;
-        ExpectSameFiles(Snapshot(project), after);
+        ExpectSameFiles(StableSnapshot(project), after);
     }
 }
 
@@ -377,7 +368,7 @@ TEST_F(FailedWrites, OutputThatCannotBeWrittenEndsTheRunAfterTheUpdates)
         EXPECT_TRUE(EndsWith(
             run.err, "Updating the ACE file " + AcePath(project) + "\n" + c.message + kTerminating))
             << run.err;
-        ExpectSameFiles(Snapshot(project), after);
+        ExpectSameFiles(StableSnapshot(project), after);
         ExpectReadable(project);
     }
 }
@@ -394,21 +385,6 @@ struct InterruptedRun {
     std::vector<std::string> args;
     bool backups;
 };
-
-// About count of the calls 1..total, spread evenly, the last one always
-// among them; an odd step keeps the points from falling on the same call
-// of each file's rewrite.
-std::vector<unsigned long> CallPoints(unsigned long total, unsigned long count)
-{
-    std::vector<unsigned long> points;
-    unsigned long step = std::max(1ul, total / count);
-    if (step > 1 && step % 2 == 0)
-        ++step;
-    for (unsigned long n = 1; n < total; n += step)
-        points.push_back(n);
-    points.push_back(total);
-    return points;
-}
 
 bool IsBackup(const std::string& path)
 {
@@ -446,7 +422,7 @@ TEST_F(FailedWrites, InterruptedRewriteLeavesNoTemporaryFile)
 
             // Each file is whole, in its old or its new version (a backup:
             // a whole copy of either), and no other file is there.
-            const Files now = Snapshot(project);
+            const Files now = StableSnapshot(project);
             for (const auto& file : now) {
                 SCOPED_TRACE(file.first);
                 const std::string of = IsBackup(file.first) && r.backups

@@ -35,34 +35,6 @@ using namespace EndToEnd;
 namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
-const std::vector<std::string> kRewritten = {"edit_dir", "phd_dir"};
-
-// Every regular file of the rewritten directories, by relative path.
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const ScratchProject& project)
-{
-    Files files;
-    for (const std::string& sub : kRewritten)
-        for (const std::string& name : project.List(sub))
-            files[sub + "/" + name] = project.Read(sub + "/" + name);
-    return files;
-}
-
-// The run's date and time, which the tags carry, made a placeholder.
-std::string WithoutDates(const std::string& text)
-{
-    static const std::regex aceDate(" [0-9]{6}:[0-9]{6}\n");
-    static const std::regex phdDate("DATE: [0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-    return std::regex_replace(std::regex_replace(text, aceDate, " *\n"), phdDate, "DATE: *");
-}
-
-Files WithoutDates(Files files)
-{
-    for (auto& file : files)
-        file.second = WithoutDates(file.second);
-    return files;
-}
 
 std::vector<std::string> Names(const Files& files)
 {
@@ -151,23 +123,6 @@ CutRun RunWithFault(const ScratchProject& project, const std::vector<std::string
     if (child > 0 && waitpid(child, &status, 0) == child)
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
-}
-
-// About count of the calls 1..total, spread evenly; the step is odd, so
-// that the points do not keep falling on the same call of each file's
-// rewrite (write, permissions, sync, rename). The last call is always one.
-std::vector<unsigned long> CallPoints(unsigned long total, unsigned long count)
-{
-    std::vector<unsigned long> points;
-    if (total == 0 || count == 0)
-        return points;
-    unsigned long step = std::max(1ul, total / count);
-    if (step > 1 && step % 2 == 0)
-        ++step;
-    for (unsigned long n = 1; n < total; n += step)
-        points.push_back(n);
-    points.push_back(total);
-    return points;
 }
 
 // The file limits to try, count of them (three at the least): nothing at

@@ -5,8 +5,12 @@
 // it, and text helpers for comparing what the programs wrote with the
 // expected outputs kept beside the tests.
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_project.h"
 
@@ -84,6 +88,51 @@ public:
     {
     }
 };
+
+// The files that the runs rewrite, those of edit_dir/ and phd_dir/, by
+// path relative to the project.
+using Files = std::map<std::string, std::string>;
+
+inline Files Snapshot(const ScratchProject& project)
+{
+    Files files;
+    for (const std::string sub : {"edit_dir", "phd_dir"})
+        for (const std::string& name : project.List(sub))
+            files[sub + "/" + name] = project.Read(sub + "/" + name);
+    return files;
+}
+
+// The run's date and time, which the tags carry, made a placeholder.
+inline std::string WithoutDates(const std::string& text)
+{
+    static const std::regex aceDate(" [0-9]{6}:[0-9]{6}\n");
+    static const std::regex phdDate("DATE: [0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(std::regex_replace(text, aceDate, " *\n"), phdDate, "DATE: *");
+}
+
+inline Files WithoutDates(Files files)
+{
+    for (auto& file : files)
+        file.second = WithoutDates(file.second);
+    return files;
+}
+
+// About count of the calls 1..total, spread evenly; the step is odd, so
+// that the points do not keep falling on the same call of each file's
+// rewrite (write, permissions, sync, rename). The last call is always one.
+inline std::vector<unsigned long> CallPoints(unsigned long total, unsigned long count)
+{
+    std::vector<unsigned long> points;
+    if (total == 0 || count == 0)
+        return points;
+    unsigned long step = std::max(1ul, total / count);
+    if (step > 1 && step % 2 == 0)
+        ++step;
+    for (unsigned long n = 1; n < total; n += step)
+        points.push_back(n);
+    points.push_back(total);
+    return points;
+}
 
 // The version line that every run of duskmar begins its standard error with.
 inline const std::string kVersionLines =
