@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_project.h"
+#include "tests/vornel/program_texts.h"
 
 using Duskmar::Testing::ListDir;
 using Duskmar::Testing::ReadFile;
@@ -25,11 +26,10 @@ using Duskmar::Testing::RunResult;
 using Duskmar::Testing::RunSettings;
 using Duskmar::Testing::TempProject;
 
+using namespace VornelTest;
+
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/vornel/";
-const std::string kBanner = "\nVORNEL   Version 6.18\n" + std::string(62, '-') + "\n";
-const std::string kTerminating = "\n\nVORNEL is terminating.\n\n";
 // What each look at a working directory that no longer exists prints.
 const std::string kNoWorkingDirectory = "Warning: getpwd failed: 2\n";
 const std::vector<std::string> kProjectEntries = {"chromat_dir", "phd_dir", "poly_dir"};

@@ -11,16 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_project.h"
+#include "tests/vornel/program_texts.h"
 
 using Duskmar::Testing::ReadFile;
 using Duskmar::Testing::RunResult;
 using Duskmar::Testing::TempProject;
 
+using namespace VornelTest;
+
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/vornel/";
-const std::string kBanner = "\nVORNEL   Version 6.18\n" + std::string(62, '-') + "\n";
-const std::string kTerminating = "\n\nVORNEL is terminating.\n\n";
 const std::vector<std::string> kNothing;
 
 // A project with one trace, "small.scf".

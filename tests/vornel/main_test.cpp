@@ -10,17 +10,13 @@
 
 #include "support/program_run.h"
 #include "tests/vornel/trace_builder.h"
+#include "tests/vornel/program_texts.h"
 
 using namespace VornelTest;
 using Duskmar::Testing::RunProgram;
 using Duskmar::Testing::RunResult;
 
 namespace {
-
-const std::string kData = std::string(TEST_DATA_DIR) + "/vornel/";
-const std::string kRule(62, '-');
-const std::string kBanner = "\nVORNEL   Version 6.18\n" + kRule + "\n";
-const std::string kTerminating = "\n\nVORNEL is terminating.\n\n";
 
 // What the progress meter prints over n traces on a stream that is no
 // terminal.

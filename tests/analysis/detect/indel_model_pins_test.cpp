@@ -105,9 +105,9 @@ std::string ScanConsensus()
     return text;
 }
 
-IndelRecord Scan(TestContig& t, Sequence& read)
+// The read scan's record of read, with the detector's tables as they are.
+IndelRecord Scan(TestContig& t, Sequence& read, IndelDetector& detector)
 {
-    IndelDetector detector(false, t.options.minRepeatCopies);
     testing::internal::CaptureStderr();
     detector.PrepareContig(t.contig);
     detector.ScanSequence(t.contig, read, t.contig.consensus);
@@ -115,6 +115,12 @@ IndelRecord Scan(TestContig& t, Sequence& read)
     const auto found = detector.records.find(String(read.name));
     EXPECT_NE(found, detector.records.end());
     return found == detector.records.end() ? IndelRecord() : found->second;
+}
+
+IndelRecord Scan(TestContig& t, Sequence& read)
+{
+    IndelDetector detector(false, t.options.minRepeatCopies);
+    return Scan(t, read, detector);
 }
 
 // A read with an indel planted behind 300 scored against tables that
@@ -157,13 +163,7 @@ protected:
     {
         IndelDetector detector(false, t.options.minRepeatCopies);
         SetTables(detector, cost);
-        testing::internal::CaptureStderr();
-        detector.PrepareContig(t.contig);
-        detector.ScanSequence(t.contig, read, t.contig.consensus);
-        testing::internal::GetCapturedStderr();
-        const auto found = detector.records.find(String(read.name));
-        EXPECT_NE(found, detector.records.end());
-        return found == detector.records.end() ? IndelRecord() : found->second;
+        return Scan(t, read, detector);
     }
 
     // The neighbouring costs whose llr lies on either side of -1.5.
