@@ -236,10 +236,10 @@ def main():
                 rss.setdefault(key, []).append(kib)
 
     def over_cat(key):
-        return median([t / c for t, c in zip(times[key], cat[key])])
+        return [t / c for t, c in zip(times[key], cat[key])]
 
     def over(key, base):
-        return median([a / b for a, b in zip(times[key], times[base])])
+        return [a / b for a, b in zip(times[key], times[base])]
 
     def peak(key):
         return median(rss[key])
@@ -251,33 +251,34 @@ def main():
         for key, *_ in p.runs:
             print("%-30s %-15s %6d %7.1f %7.3f %8.3f %7.2f %7.2f %8.1f" % (
                 p.label, key, p.files, p.bytes / 1e6, median(cat[key]), median(times[key]),
-                median(cpu[key]), over_cat(key), peak(key) / 1024))
+                median(cpu[key]), median(over_cat(key)), peak(key) / 1024))
 
     s = SIZES[args.quick]
     big, small = s["tiled"]
     deep_big, deep_small = s["deep"]
-    bytes_per_base = (peak("deep%d" % deep_big) - peak("deep%d" % deep_small)) * 1024 / (
-        (deep_big - deep_small) * READ_LENGTH)
+    bytes_per_base = [(a - b) * 1024 / ((deep_big - deep_small) * READ_LENGTH)
+                      for a, b in zip(rss["deep%d" % deep_big], rss["deep%d" % deep_small])]
+    rss_ratio = [a / b for a, b in zip(rss["tiled%d" % big], rss["tiled%d" % small])]
     rows = [
         ("%d reads in %d amplicons: time / cat" % (s["amplicons"] * s["amplicon_reads"],
                                                    s["amplicons"]),
-         over_cat("amplicons"), "<=", 3),
-        ("the same with -indel: time / cat", over_cat("amplicons_indel"), "<=", 15),
+         over_cat("amplicons"), 3),
+        ("the same with -indel: time / cat", over_cat("amplicons_indel"), 15),
         ("tiled contig, %d vs %d reads: time ratio" % (big, small),
-         over("tiled%d" % big, "tiled%d" % small), "<=", 5.5),
+         over("tiled%d" % big, "tiled%d" % small), 5.5),
         ("%d contigs x 1 read vs %d x %d: time ratio" % (s["singles"], *s["grouped"]),
-         over("singles", "grouped"), "<=", 1.3),
-        ("tiled contig, %d vs %d reads: peak RSS ratio" % (big, small),
-         peak("tiled%d" % big) / peak("tiled%d" % small), "<=", 1.3),
+         over("singles", "grouped"), 1.3),
+        ("tiled contig, %d vs %d reads: peak RSS ratio" % (big, small), rss_ratio, 1.3),
         ("deep amplicon, %d vs %d reads: bytes / base" % (deep_big, deep_small),
-         bytes_per_base, "<=", 40),
-        ("vornel, %d traces: time / cat" % s["traces"], over_cat("vornel"), "<=", 3),
+         bytes_per_base, 40),
+        ("vornel, %d traces: time / cat" % s["traces"], over_cat("vornel"), 3),
     ]
     print()
-    print("%-50s %9s %8s  %s" % ("figure", "measured", "goal", "met"))
-    for label, value, op, goal in rows:
-        met = value <= goal
-        print("%-50s %9.2f %5s %-4g %s" % (label, value, op, goal, "yes" if met else "NO"))
+    print("%-50s %9s %17s %8s  %s" % ("figure", "median", "rounds' range", "goal", "met"))
+    for label, values, goal in rows:
+        value = median(values)
+        print("%-50s %9.2f %8.2f-%-8.2f <= %-4g %s" % (
+            label, value, min(values), max(values), goal, "yes" if value <= goal else "NO"))
     print()
     print("median of %d interleaved rounds; whole run %.0f s" % (
         ROUNDS, time.perf_counter() - began))
