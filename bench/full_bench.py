@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The speed and memory figures of duskmar and vornel, each against its goal.
 
-    full_bench.py [--duskmar PATH] [--vornel PATH] [--work DIR] [--quick]
+    full_bench.py [--duskmar PATH] [--vornel PATH] [--work DIR] [--quick] [--rounds N]
 
 Every time is compared with the time `cat` takes to read the same input
 files (xargs -0 -a LIST cat > /dev/null, warm cache), measured in the same
 run just before each run of the program. The runs are interleaved: each of
-the three rounds reads and analyses every project once, and a figure is the
-median over the rounds of its per-round ratio, so a stretch of load on this
-shared machine touches all figures of one round alike. All programs run
+the three rounds (by default) reads and analyses every project once, and a
+figure is the median over the rounds of its per-round ratio, so a stretch of
+load on this shared machine touches all figures of one round alike. All programs run
 single-threaded; the per-run table shows CPU seconds next to wall seconds.
 
 Figures (sizes of the full run; --quick divides the read counts by ten):
@@ -198,6 +198,8 @@ def main():
                     help="default: vornel next to the duskmar given")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "duskmar-full-bench"))
     ap.add_argument("--quick", action="store_true", help="read counts divided by ten")
+    ap.add_argument("--rounds", type=int, default=ROUNDS,
+                    help="interleaved rounds (default %d)" % ROUNDS)
     args = ap.parse_args()
     args.duskmar = os.path.abspath(args.duskmar)
     if args.vornel is None:
@@ -222,8 +224,8 @@ def main():
     cat = {}  # seconds of the cat just before each run
     for p in projects:  # warm the page cache
         subprocess.run(p.cat_argv(), check=True, stdout=subprocess.DEVNULL)
-    for r in range(ROUNDS):
-        print("round %d of %d" % (r + 1, ROUNDS), flush=True)
+    for r in range(args.rounds):
+        print("round %d of %d" % (r + 1, args.rounds), flush=True)
         for p in projects:
             for key, argv, cwd, prepare in p.runs:
                 log = os.path.join(out, key + ".stderr")
@@ -281,7 +283,7 @@ def main():
             label, value, min(values), max(values), goal, "yes" if value <= goal else "NO"))
     print()
     print("median of %d interleaved rounds; whole run %.0f s" % (
-        ROUNDS, time.perf_counter() - began))
+        args.rounds, time.perf_counter() - began))
 
 
 if __name__ == "__main__":
