@@ -9,10 +9,11 @@
 
 The project gets edit_dir/bench.ace and, per read, a PHD and a POLY file as the
 trace converter writes them. Reads alternate between the strands; every read
-name carries its sample in its first four characters ("-source 4 0"), two reads
-per sample. Every 40th position of a contig is a planted site: one sample in
-five is heterozygous there (a halved called peak with a second peak under it),
-one in seven homozygous for another base.
+name carries its sample in its first four characters ("-source 1 4"), two reads
+per sample (four digits: at most 20,000 reads per contig). Every 40th position
+of a contig is a planted site: one sample in five is heterozygous there (a
+halved called peak with a second peak under it), one in seven homozygous for
+another base.
 """
 
 import os
