@@ -20,6 +20,8 @@ Source::Source(Sequence* first, char idLength, int idStart)
       hetTotal(0.0f),
       homWeight(0.0f),
       hetWeight(0.0f),
+      homOverflows(false),
+      hetOverflows(false),
       homMax{kNoLogOdds, kNoLogOdds},
       hetMax{kNoLogOdds, kNoLogOdds},
       homAllele{0, 0},

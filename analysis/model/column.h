@@ -40,6 +40,10 @@ public:
     float hetTotal;
     float homWeight;
     float hetWeight;
+    // Whether e^homTotal / e^hetTotal left the float range; set with the
+    // weights, so that the genotype update need not exponentiate again.
+    bool homOverflows;
+    bool hetOverflows;
     float homMax[2];  // forward strand, reverse strand
     float hetMax[2];
     char homAllele[2];
