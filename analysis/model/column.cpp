@@ -1,5 +1,6 @@
 #include "analysis/model/column.h"
 
+#include <iterator>
 #include <memory>
 
 #include "analysis/model/options.h"
@@ -30,15 +31,39 @@ Source::Source(Sequence* first, char idLength, int idStart)
       genotype(0),
       allele(0)
 {
-    Append(first);
-    if (idLength != 0) {
-        this->idStart = idStart;
-        id = first->GetSourceId(idLength, idStart);
-    }
+    Restart(first, idLength, idStart);
 }
 
 // The reads belong to the contig; only the ID and the nodes go.
 Source::~Source() = default;
+
+void Source::Restart(Sequence* first, char idLength, int idStart)
+{
+    clear();
+    cursor = end();
+    this->idStart = 0;
+    homTotal = 0.0f;
+    hetTotal = 0.0f;
+    homWeight = 0.0f;
+    hetWeight = 0.0f;
+    homOverflows = false;
+    hetOverflows = false;
+    for (int s = 0; s < 2; ++s) {
+        homMax[s] = kNoLogOdds;
+        hetMax[s] = kNoLogOdds;
+        homAllele[s] = 0;
+        hetAllele[s] = 0;
+    }
+    posterior = 0.0f;
+    genotype = 0;
+    allele = 0;
+    Append(first);
+    id.Clear();
+    if (idLength != 0) {
+        this->idStart = idStart;
+        id.Assign(first->GetSourceIdString(idLength, idStart).c_str());
+    }
+}
 
 bool Source::Accept(Sequence* read)
 {
@@ -52,7 +77,15 @@ Column::Column() : sourceIdLength(0), sourceIdStart(0), snpMode(0), hetOnly(fals
 
 Column::~Column()
 {
-    DeleteAll();
+    AutoPtrList<Source>::DeleteAll();
+    for (Source* source : spare)
+        delete source;
+}
+
+void Column::DeleteAll()
+{
+    spare.splice(spare.begin(), *this);
+    cursor = end();
 }
 
 void Column::SetOptions(const Options& options)
@@ -71,12 +104,23 @@ void Column::AddSequence(Sequence* read)
         if (source != nullptr && source->Accept(read))
             return;
     }
-    std::unique_ptr<Source> source(new Source(read, sourceIdLength, sourceIdStart));
-    Source* added = source.get();
-    Append(source);
+    AddSource(read);
+    Source* added = back();
     if (added->id.length != 0)
         sourceIndex.emplace(std::string_view(added->id.data, static_cast<size_t>(added->id.length)),
             IndexEntry{added, size()});
+}
+
+void Column::AddSource(Sequence* read)
+{
+    if (spare.empty()) {
+        std::unique_ptr<Source> source(new Source(read, sourceIdLength, sourceIdStart));
+        Append(source);
+        return;
+    }
+    splice(end(), spare, spare.begin());
+    cursor = std::prev(end());
+    back()->Restart(read, sourceIdLength, sourceIdStart);
 }
 
 Source* Column::SourceOf(const Sequence& read) const

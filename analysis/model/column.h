@@ -2,6 +2,7 @@
 #define DUSKMAR_ANALYSIS_MODEL_COLUMN_H
 
 #include <cstddef>
+#include <list>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,6 +21,10 @@ public:
     // The source starts with first; with idLength not 0 its ID is first's.
     Source(Sequence* first, char idLength, int idStart);
     ~Source() override;
+
+    // Starts the source again as the constructor does, keeping its storage
+    // for the next position.
+    void Restart(Sequence* first, char idLength, int idStart);
 
     // Takes read when its name carries this source's ID.
     bool Accept(Sequence* read);
@@ -54,10 +59,16 @@ public:
 };
 
 // The samples at the position being scored; the column owns its sources.
+// Emptying it for the next position keeps them for reuse: the grouping
+// runs at every scored position, and the sources would otherwise be made
+// and freed again each time.
 class Column : public AutoPtrList<Source> {
 public:
     Column();
     ~Column() override;
+
+    // Empties the column; its sources wait for the next position.
+    void DeleteAll() override;
 
     void SetOptions(const Options& options);
     // Puts read into the first source that accepts it, else into a new one.
@@ -79,6 +90,9 @@ public:
     bool hetOnly;
 
 private:
+    // A source holding only read: a kept one when there is one.
+    void AddSource(Sequence* read);
+
     struct IndexEntry {
         Source* source;
         size_t order;  // 1 for the first source of the position
@@ -92,6 +106,8 @@ private:
     // through the list's DeleteAll; the index goes with the next position's
     // first read.
     std::unordered_map<std::string_view, IndexEntry> sourceIndex;
+    // Sources of earlier positions, owned by the column, not in use.
+    std::list<Source*> spare;
 };
 
 }  // namespace Duskmar

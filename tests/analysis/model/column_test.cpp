@@ -156,6 +156,31 @@ TEST(Column, AnEmptiedColumnForgetsItsSources)
     EXPECT_EQ(Groups(column), "s2:s2y,s2z|s1:s1y");
 }
 
+TEST(Column, AReusedSourceStartsAfresh)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(2, 0));
+    for (const char* name : {"s1x", "s1y", "s2x"})
+        column.AddSequence(reads.Add(name));
+    column.front()->genotype = 2;
+    column.front()->posterior = 0.5f;
+    column.DeleteAll();
+    // The next contig groups nothing: no source keeps an ID, a read or a
+    // genotype from before.
+    column.SetOptions(Options());
+    for (const char* name : {"s1z", "s2z", "s3z"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), ":s1z|:s2z|:s3z");
+    for (const Source* source : column) {
+        EXPECT_EQ(source->idStart, 0);
+        EXPECT_EQ(source->genotype, 0);
+        EXPECT_EQ(source->posterior, 0.0f);
+        EXPECT_EQ(*source->cursor, source->front());
+    }
+    EXPECT_EQ(*column.cursor, column.back());
+}
+
 TEST(Source, ConstructionAndAccept)
 {
     Reads reads;
