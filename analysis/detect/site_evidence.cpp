@@ -68,10 +68,11 @@ double Evaluate(const FeatureModel& m, const Features& f, const Qualities& qs)
 }
 
 // Log density of a Student t with 6 degrees of freedom and scale D, up to
-// a constant that cancels in every feature.
-double StudentT(double x, double d)
+// a constant that cancels in every feature. The scale term 3 log D is
+// shared by every density of one scale, so callers pass it in.
+double StudentT(double x, double d, double threeLogD)
 {
-    return 3.0 * std::log(d) - 3.5 * std::log(d + x * x);
+    return threeLogD - 3.5 * std::log(d + x * x);
 }
 
 // A feature beyond the models' range says nothing.
@@ -88,13 +89,17 @@ Features PeakFeatures(const Sequence& read, int i)
     const double minor1 = read.resMinor1[i];
     const double major2 = read.resMajor2[i];
     const double minor2 = read.resMinor2[i];
+    const double threeLogD1 = 3.0 * std::log(d1);
+    const double threeLogD2 = 3.0 * std::log(d2);
+    const double calledAsCalled = StudentT(major1, d1, threeLogD1);
+    const double secondAsCalled = StudentT(major2, d2, threeLogD2);
     Features f;
     // The called peak looks halved / like a second peak; the second peak
     // looks like a halved / a full called peak.
-    f.f1 = Bounded(StudentT(major1 + kLogTwo, d1) - StudentT(major1, d1));
-    f.f2 = Bounded(StudentT(minor1, d2) - StudentT(major1, d1));
-    f.f3 = Bounded(StudentT(minor2 + kLogTwo, d2) - StudentT(major2, d2));
-    f.f4 = Bounded(StudentT(minor2, d2) - StudentT(major2, d2));
+    f.f1 = Bounded(StudentT(major1 + kLogTwo, d1, threeLogD1) - calledAsCalled);
+    f.f2 = Bounded(StudentT(minor1, d2, threeLogD2) - calledAsCalled);
+    f.f3 = Bounded(StudentT(minor2 + kLogTwo, d2, threeLogD2) - secondAsCalled);
+    f.f4 = Bounded(StudentT(minor2, d2, threeLogD2) - secondAsCalled);
     return f;
 }
 

@@ -35,14 +35,13 @@ float Combine(float a, float v)
     return a + v;
 }
 
-bool Overflows(float exponent)
+// The weight e^exponent, held at e^88 when it overflows; overflows says
+// which. One exponential in the usual case.
+float Weight(float exponent, bool& overflows)
 {
-    return !std::isfinite(std::exp(exponent));
-}
-
-float Weight(float exponent)
-{
-    return std::exp(Overflows(exponent) ? kLargestWeightExponent : exponent);
+    const float weight = std::exp(exponent);
+    overflows = !std::isfinite(weight);
+    return overflows ? std::exp(kLargestWeightExponent) : weight;
 }
 
 // The shares of terms given by their logarithms, scaled by the largest so
@@ -128,9 +127,9 @@ float Source::ComputeVariantFrequency()
     }
     homTotal = hom[0] + hom[1];
     hetTotal = het[0] + het[1];
-    homWeight = Weight(homTotal);
-    hetWeight = Weight(hetTotal);
-    if (Overflows(homTotal) || Overflows(hetTotal))
+    homWeight = Weight(homTotal, homOverflows);
+    hetWeight = Weight(hetTotal, hetOverflows);
+    if (homOverflows || hetOverflows)
         return LimitFrequency(homTotal, hetTotal);
     const float a = kPriorHomozygousVariant * homWeight;
     const float b = kPriorHeterozygous * hetWeight;
@@ -150,7 +149,7 @@ signed char Source::UpdateGenotype(float& maxHom, float& maxHet, float q)
     const float z = p * p + a + b;
     float homPosterior;
     float hetPosterior;
-    if (Overflows(homTotal) || Overflows(hetTotal) || !std::isfinite(z) || !(z > 0.0f)) {
+    if (homOverflows || hetOverflows || !std::isfinite(z) || !(z > 0.0f)) {
         LimitPosteriors(homTotal, hetTotal, q, homPosterior, hetPosterior);
     } else {
         homPosterior = a / z;

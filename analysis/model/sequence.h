@@ -143,6 +143,7 @@ public:
     const Options* options;
     RunContext* runContext;  // not owned
     int nameIndex;
+    int sampleEntry = -1;  // the column's record of the read's sample IDs
     std::string name;
     std::streampos acePosition;
     String phdFile;

@@ -156,6 +156,93 @@ TEST(Column, AnEmptiedColumnForgetsItsSources)
     EXPECT_EQ(Groups(column), "s2:s2y,s2z|s1:s1y");
 }
 
+TEST(Column, AReusedSourceStartsAfresh)
+{
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(2, 0));
+    for (const char* name : {"s1x", "s1y", "s2x"})
+        column.AddSequence(reads.Add(name));
+    column.front()->genotype = 2;
+    column.front()->posterior = 0.5f;
+    column.DeleteAll();
+    // The next contig groups nothing: no source keeps an ID, a read or a
+    // genotype from before.
+    column.SetOptions(Options());
+    for (const char* name : {"s1z", "s2z", "s3z"})
+        column.AddSequence(reads.Add(name));
+    EXPECT_EQ(Groups(column), ":s1z|:s2z|:s3z");
+    for (const Source* source : column) {
+        EXPECT_EQ(source->idStart, 0);
+        EXPECT_EQ(source->genotype, 0);
+        EXPECT_EQ(source->posterior, 0.0f);
+        EXPECT_EQ(*source->cursor, source->front());
+    }
+    EXPECT_EQ(*column.cursor, column.back());
+}
+
+TEST(Column, EachPositionGroupsItsOwnReadsAndANewGroupingRegroupsThem)
+{
+    Reads reads;
+    Sequence* a = reads.Add("p_A_1");
+    Sequence* b = reads.Add("q_B_1");
+    Sequence* c = reads.Add("p_A_2");
+    Sequence* d = reads.Add("q_A_3");
+    Column column;
+    column.SetOptions(Grouping('_', -1));
+    for (Sequence* read : {a, b, c})
+        column.AddSequence(read);
+    EXPECT_EQ(Groups(column), "_A_:p_A_1,p_A_2|_B_:q_B_1");
+    column.DeleteAll();
+    // The next position: the sources of the last one are gone.
+    for (Sequence* read : {b, d, a})
+        column.AddSequence(read);
+    EXPECT_EQ(Groups(column), "_B_:q_B_1|_A_:q_A_3,p_A_1");
+    column.DeleteAll();
+    column.SetOptions(Grouping(1, 0));
+    for (Sequence* read : {a, b, c, d})
+        column.AddSequence(read);
+    EXPECT_EQ(Groups(column), "p:p_A_1,p_A_2|q:q_B_1,q_A_3");
+    column.DeleteAll();
+    column.sourceIdStart = 4;  // set by hand, without SetOptions
+    for (Sequence* read : {a, b, c, d})
+        column.AddSequence(read);
+    EXPECT_EQ(Groups(column), "1:p_A_1,q_B_1|2:p_A_2|3:q_A_3");
+}
+
+TEST(Column, AReadInTwoColumnsIsGroupedByEach)
+{
+    Reads reads;
+    Sequence* a = reads.Add("s1a");
+    Sequence* b = reads.Add("s1b");
+    Column byTwo;
+    byTwo.SetOptions(Grouping(2, 0));
+    Column byThree;
+    byThree.SetOptions(Grouping(3, 0));
+    for (Sequence* read : {a, b}) {
+        byTwo.AddSequence(read);
+        byThree.AddSequence(read);
+    }
+    EXPECT_EQ(Groups(byTwo), "s1:s1a,s1b");
+    EXPECT_EQ(Groups(byThree), "s1a:s1a|s1b:s1b");
+}
+
+TEST(Column, AnIdCutByANulCharacterNamesNoOtherRead)
+{
+    // The source keeps its ID up to the NUL; a read finds a source by the
+    // whole text, so no read joins it.
+    Reads reads;
+    Column column;
+    column.SetOptions(Grouping(3, 0));
+    for (const std::string& name : {std::string("s\0xa", 4), std::string("s\0xb", 4)}) {
+        Sequence* read = reads.Add("");
+        read->name = name;
+        column.AddSequence(read);
+    }
+    EXPECT_EQ(column.size(), 2u);
+    EXPECT_STREQ(column.front()->id.data, "s");
+}
+
 TEST(Source, ConstructionAndAccept)
 {
     Reads reads;
