@@ -4,8 +4,16 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace Duskmar {
+
+namespace {
+
+const char kEraseLine[] = "\033[2K";
+const char kLineUp[] = "\033[A";
+
+}  // namespace
 
 ProgressMeter::ProgressMeter(int total)
     : tty(isatty(2) != 0), total(total), scaled(0), percent(0), threshold(0)
@@ -38,26 +46,38 @@ void ProgressMeter::Advance(const char* label)
     Print(label);
 }
 
+// The line is made whole before it goes to the stream, so that it leaves
+// in one write.
 void ProgressMeter::Print(const char* label)
 {
-    EraseLine();
+    std::string line = EraseSequence();
     // Formatted apart from the stream, so that flags others set on
     // std::cerr neither change the field nor are changed by it.
     char field[16];
     std::snprintf(field, sizeof field, "%4d", percent);
-    std::cerr << field << "% done";
-    if (label)
-        std::cerr << " (" << label << ")";
+    line += field;
+    line += "% done";
+    if (label) {
+        line += " (";
+        line += label;
+        line += ")";
+    }
     if (tty)
-        std::cerr << "\033[A";
-    std::cerr << '\n';
+        line += kLineUp;
+    line += '\n';
+    std::cerr << line;
     std::cerr.flush();
 }
 
 void ProgressMeter::EraseLine()
 {
     if (tty)
-        std::cerr << "\033[2K";
+        std::cerr << kEraseLine;
+}
+
+std::string ProgressMeter::EraseSequence() const
+{
+    return tty ? kEraseLine : "";
 }
 
 }  // namespace Duskmar

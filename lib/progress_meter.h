@@ -1,6 +1,8 @@
 #ifndef DUSKMAR_LIB_PROGRESS_METER_H
 #define DUSKMAR_LIB_PROGRESS_METER_H
 
+#include <string>
+
 namespace Duskmar {
 
 // A percentage line on standard error ("  42% done (label)"). On a terminal
@@ -24,6 +26,10 @@ public:
     int scaled;
     int percent;
     int threshold;
+
+private:
+    // What erases the line on a terminal; nothing elsewhere.
+    std::string EraseSequence() const;
 };
 
 }  // namespace Duskmar

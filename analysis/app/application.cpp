@@ -1,5 +1,7 @@
 #include "analysis/app/application.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,7 @@ bool IsVersionWord(const char* word)
 
 }  // namespace
 
-Application::Application()
+Application::Application() : errorLines(STDERR_FILENO)
 {
     std::signal(SIGSEGV, &Application::OnSignal);
     std::signal(SIGBUS, &Application::OnSignal);
@@ -61,6 +63,7 @@ void Application::SetProgramDefaults()
 
 int Application::Main(int argc, char** argv)
 {
+    errorLines.Attach(std::cerr);
     AnswerHelpOrVersion(argc, argv);
     PrintVersionLine();
     int status = 0;

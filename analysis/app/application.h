@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/model/options.h"
+#include "lib/line_buffer.h"
 
 namespace Duskmar {
 
@@ -29,6 +30,9 @@ private:
     void SetProgramDefaults();
     void AnswerHelpOrVersion(int argc, char** argv) const;
     void PrintVersionLine() const;
+
+    // Standard error goes out in whole lines during the run.
+    LineBuffer errorLines;
 };
 
 }  // namespace Duskmar

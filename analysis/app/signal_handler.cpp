@@ -6,13 +6,15 @@
 
 #include "analysis/app/application.h"
 #include "analysis/project/pending_temporaries.h"
+#include "lib/line_buffer.h"
 
 namespace Duskmar {
 
 namespace {
 
 // The handler may interrupt anything, output on std::cerr included, so it
-// composes its text in fixed storage and writes it with write(2).
+// composes its text in fixed storage and writes it with write(2), after
+// the line that std::cerr has not finished yet.
 class SignalText {
 public:
     void Append(const char* text) { Append(text, std::strlen(text)); }
@@ -98,6 +100,7 @@ void Application::OnSignal(int signal)
     } else {
         return;
     }
+    LineBuffer::WritePendingForSignal();
     text.WriteToStandardError();
     std::exit(signal);
 }

@@ -283,3 +283,83 @@ TEST(PeakAnalysis, EqualisationIsExactForEverySampleValue)
                 << "sample " << s << " times " << factor << " / " << divisor;
     }
 }
+
+// The equalisation window opens at sample 1499 for the summed signal and at
+// 1500 for its maxima (the dominant channel is read one sample later), so a
+// trace needs 1502 points before it can be equalised at all. Each case puts
+// a hill of A samples at three chosen samples; where a later hill of C (at
+// 1600) exists, a counted A hill lowers C to A's height.
+struct EqualisationCase {
+    const char* name;
+    int points;
+    int first;  // sample of the hill's first value
+    std::uint16_t hill[3];  // A at first, first + 1, first + 2
+    bool withC;
+    std::vector<int> mean;
+};
+
+class EqualisationWindow : public ::testing::TestWithParam<EqualisationCase> { };
+
+INSTANTIATE_TEST_SUITE_P(Cases, EqualisationWindow,
+    ::testing::Values(
+        // Maximum at 1500, A after it: the first maximum counted.
+        EqualisationCase{
+            "MaximumAt1500In1502Points", 1502, 1499, {1000, 30000, 20000}, false, {20000, 0, 0, 0}},
+        // The same samples one point shorter: no sample after the maximum.
+        EqualisationCase{
+            "MaximumAt1500In1501Points", 1501, 1499, {1000, 30000, 0}, false, {0, 0, 0, 0}},
+        // Maximum at 1499: before the window.
+        EqualisationCase{
+            "MaximumAt1499In1501Points", 1501, 1498, {1000, 30000, 20000}, false, {0, 0, 0, 0}},
+        EqualisationCase{
+            "MaximumAt1499In1700Points", 1700, 1498, {1000, 30000, 20000}, true, {0, 40000, 0, 0}},
+        // Falling from 1499 on: the sum at 1499 keeps 1500 from being a
+        // maximum.
+        EqualisationCase{
+            "FallingFrom1499", 1700, 1499, {40000, 30000, 20000}, true, {0, 40000, 0, 0}},
+        EqualisationCase{"MaximumAt1500BeforeALaterOne", 1700, 1499, {1000, 30000, 20000}, true,
+            {20000, 40000, 0, 0}}),
+    [](const ::testing::TestParamInfo<EqualisationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_P(EqualisationWindow, CountsOnlyMaximaFromSample1500)
+{
+    const EqualisationCase c = GetParam();
+    Trace t(c.points);
+    t.ch[T][100] = 65280;  // keeps the scale at 1
+    for (int k = 0; k < 3; ++k)
+        if (c.first + k < c.points)
+            t.ch[A][c.first + k] = c.hill[k];
+    if (c.withC)
+        t.ch[C][1599] = 1000, t.ch[C][1600] = 50000, t.ch[C][1601] = 40000;
+    t.Call('A', c.first + 1);
+    if (c.withC)
+        t.Call('C', 1600);
+    Analysed r(t);
+    EXPECT_EQ(r.analysis.mean, c.mean);
+    const bool lowered = c.withC && c.mean[A] != 0;
+    if (c.withC) {
+        EXPECT_EQ(t.ch[C][1600], lowered ? 25000 : 50000);  // 50000 x 20000 / 40000
+    }
+    // The hill itself belongs to the channel with the smaller mean.
+    for (int k = 0; k < 3; ++k) {
+        if (c.first + k < c.points) {
+            EXPECT_EQ(t.ch[A][c.first + k], c.hill[k]) << k;
+        }
+    }
+}
+
+TEST(PeakAnalysis, SummedSignalStartsAtSample1499)
+{
+    Trace t(1700);
+    t.ch[T][100] = 65280;
+    t.ch[A][1498] = 7, t.ch[A][1499] = 9;
+    t.ch[C][1499] = 2, t.ch[G][1500] = 5;
+    t.Call('A', 1499);
+    Analysed r(t);
+    EXPECT_EQ(r.work[1498], 0);
+    EXPECT_EQ(r.work[1499], 11);
+    EXPECT_EQ(r.work[1500], 5);
+    EXPECT_EQ(r.work[1699], 0);
+}
