@@ -201,18 +201,26 @@ void ComputeResiduals(
     Sequence& read, const OffsetArray<float>& called, const OffsetArray<float>& second)
 {
     const int n = read.unpaddedLength;
-    for (char x : kBases) {
-        read.ComputeSameBaseAverages(read.average1, called, read.base1, x, 5);
-        read.ComputeSameBaseAverages(read.average2, second, read.base2, x, 7);
-        for (int i = 1; i <= n; ++i) {
-            if (read.base1[i] == x) {
-                read.resMajor1[i] = called[i] - read.average1[i];
-                read.resMinor1[i] = called[i] - read.average2[i];
-            }
-            if (read.base2[i] == x) {
-                read.resMajor2[i] = second[i] - read.average2[i];
-                read.resMinor2[i] = second[i] - read.average1[i];
-            }
+    LetterPositions calledAt;
+    LetterPositions secondAt;
+    calledAt.Collect(read.base1, n);
+    secondAt.Collect(read.base2, n);
+    for (int x = 0; x < 4; ++x) {
+        const int* calledBases = calledAt.Begin(x);
+        const long calledTotal = calledAt.Count(x);
+        const int* secondBases = secondAt.Begin(x);
+        const long secondTotal = secondAt.Count(x);
+        read.ComputeSameBaseAverages(read.average1, called, calledBases, calledTotal, 5);
+        read.ComputeSameBaseAverages(read.average2, second, secondBases, secondTotal, 7);
+        for (long j = 0; j < calledTotal; ++j) {
+            const int i = calledBases[j];
+            read.resMajor1[i] = called[i] - read.average1[i];
+            read.resMinor1[i] = called[i] - read.average2[i];
+        }
+        for (long j = 0; j < secondTotal; ++j) {
+            const int i = secondBases[j];
+            read.resMajor2[i] = second[i] - read.average2[i];
+            read.resMinor2[i] = second[i] - read.average1[i];
         }
     }
 }

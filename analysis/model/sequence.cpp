@@ -526,51 +526,86 @@ void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior
 
 // --- For the analyses and the column grouping ---
 
+void LetterPositions::Collect(const OffsetArray<char>& bases, int n)
+{
+    std::array<int, 4> counts{};
+    for (int k = 1; k <= n; ++k) {
+        const int c = BaseIndex(bases[k]);
+        if (c >= 0)
+            ++counts[c];
+    }
+    first[0] = 0;
+    for (int c = 0; c < 4; ++c)
+        first[c + 1] = first[c] + counts[c];
+    index.resize(static_cast<size_t>(first[4]));
+    std::array<int, 4> next = {first[0], first[1], first[2], first[3]};
+    for (int k = 1; k <= n; ++k) {
+        const int c = BaseIndex(bases[k]);
+        if (c >= 0)
+            index[static_cast<size_t>(next[c]++)] = k;
+    }
+}
+
 void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
     const OffsetArray<char>& bases, char c, int count) const
+{
+    std::vector<int> positions;
+    for (int k = 1; k <= unpaddedLength; ++k) {
+        if (bases[k] == c)
+            positions.push_back(k);
+    }
+    ComputeSameBaseAverages(out, in, positions.data(), static_cast<long>(positions.size()), count);
+}
+
+void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
+    const int* positions, long total, int count) const
 {
     const int n = unpaddedLength;
     if (n < 1)
         return;
-    std::vector<int> positions;
-    for (int k = 1; k <= n; ++k) {
-        if (bases[k] == c)
-            positions.push_back(k);
-    }
-    const long inner =
-        static_cast<long>(positions.size()) - (positions.empty() || positions[0] != 1 ? 0 : 1);
+    const long inner = total - (total == 0 || positions[0] != 1 ? 0 : 1);
     if (inner < count) {
         // Too few bases of this kind: every one gets the read's mean.
         double sum = 0.0;
         for (int k = 1; k <= n; ++k)
             sum += in[k];
         const float mean = static_cast<float>(sum / n);
-        for (int k : positions)
-            out[k] = mean;
+        for (long j = 0; j < total; ++j)
+            out[positions[j]] = mean;
         return;
     }
-    const long total = static_cast<long>(positions.size());
     // The values of those bases side by side; the sweep over k moves the
     // window forward instead of searching for it at every base.
-    std::vector<float> values;
-    values.reserve(positions.size());
-    for (int k : positions)
-        values.push_back(in[k]);
+    std::vector<float> values(static_cast<size_t>(total));
+    for (long j = 0; j < total; ++j)
+        values[static_cast<size_t>(j)] = in[positions[j]];
     long below = 0;
+    // The window changes only at the bases of this kind; between them the
+    // average of the last window stands, summed in the same order.
+    long windowBelow = -1;
+    long windowAbove = -1;
+    int used = 0;
+    float average = 0.0f;
     for (int k = 1; k <= n; ++k) {
         // positions[below] is the first position not below k, positions[above]
         // the first above it.
         while (below < total && positions[below] < k)
             ++below;
         const long above = below < total && positions[below] == k ? below + 1 : below;
-        double sum = 0.0;
-        int used = 0;
-        for (long j = std::max(0L, below - count); j < below; ++j, ++used)
-            sum += values[j];
-        for (long j = above; j < total && j < above + count; ++j, ++used)
-            sum += values[j];
+        if (below != windowBelow || above != windowAbove) {
+            windowBelow = below;
+            windowAbove = above;
+            double sum = 0.0;
+            used = 0;
+            for (long j = std::max(0L, below - count); j < below; ++j, ++used)
+                sum += values[static_cast<size_t>(j)];
+            for (long j = above; j < total && j < above + count; ++j, ++used)
+                sum += values[static_cast<size_t>(j)];
+            if (used > 0)
+                average = static_cast<float>(sum / used);
+        }
         if (used > 0)
-            out[k] = static_cast<float>(sum / used);
+            out[k] = average;
     }
 }
 

@@ -34,6 +34,18 @@ struct PolyRecord {
     int heightT = 0;
 };
 
+// The indexes k = 1..n of the bases A, C, G and T in a per-base array,
+// each letter's ascending: letter c (0..3) holds index[first[c]] up to
+// index[first[c + 1] - 1].
+struct LetterPositions {
+    void Collect(const OffsetArray<char>& bases, int n);
+    const int* Begin(int c) const { return index.data() + first[c]; }
+    long Count(int c) const { return first[c + 1] - first[c]; }
+
+    std::vector<int> index;
+    std::array<int, 5> first{};
+};
+
 // One row of a PHD file.
 struct PhdCall {
     char base = 'N';
@@ -108,6 +120,9 @@ public:
     // --- For the analyses and the column grouping ---
     void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
         const OffsetArray<char>& bases, char c, int count) const;
+    // The same over the positions of one letter collected beforehand.
+    void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
+        const int* positions, long total, int count) const;
     bool MatchesSourceId(const String& id, int start) const;
     // start < 0: the text from the first through the second occurrence of
     // the delimiter; otherwise lengthOrDelimiter characters from start.
