@@ -143,6 +143,7 @@ void WindowedSweep::Load()
     const int batch = peak - loaded >= kMinimumBatch ? peak - loaded : kMinimumBatch;
     for (int i = 0; i < batch && MoreToLoad(); ++i) {
         Sequence* read = order[loadNext];
+        read->deferAnalysisArrays = !detector;
         read->Read(&contig, options.qualityLimit, options.qualityWindow);
         ++loadNext;
         ++loaded;
@@ -172,6 +173,8 @@ void WindowedSweep::Process()
                 detector->ScanSequence(contig, *read, *contig.activeSequence);
             }
             read->ComputePeakStatistics();
+            if (!detector)
+                read->DiscardPeakInputs();
             meter.Advance("processing");
         }
         ++processNext;
@@ -191,6 +194,8 @@ void WindowedSweep::Normalise()
             if (unprocessed && End(read) >= meansTo - kStageMargin)
                 break;
             read->NormalizeResiduals();
+            if (!detector)
+                read->height2.Release();
             meter.Advance("processing");
         }
         ++normalizeNext;

@@ -289,6 +289,8 @@ void Sequence::ComputePeakStatistics()
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
+    if (!state.Covers(n))
+        AllocateAnalysisArrays();
     const int group = CalledGroup(*this);
     strandMeans[0] = &contig->strandSum[group];
     strandMeans[1] = &contig->strandSum[group + 1];

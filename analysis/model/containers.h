@@ -113,6 +113,8 @@ public:
 template <typename T>
 class OffsetArray {
 public:
+    // Covers no index and holds no storage until Resize.
+    OffsetArray() : lowerBound(1) { }
     OffsetArray(int lower, int upper) : lowerBound(lower), data(Allocate(lower, upper)) { }
     OffsetArray(const OffsetArray&) = delete;
     OffsetArray& operator=(const OffsetArray&) = delete;
@@ -124,6 +126,13 @@ public:
         std::unique_ptr<std::vector<T>> fresh = Allocate(lower, upper);
         data = std::move(fresh);
         lowerBound = lower;
+    }
+
+    // Gives the storage back; no index is covered any more.
+    void Release()
+    {
+        data.reset();
+        lowerBound = 1;
     }
 
     T& operator[](int i) { return (*data)[static_cast<size_t>(i - lowerBound)]; }

@@ -89,6 +89,7 @@ Sequence::Sequence(const Options* options)
       complemented(false),
       valid(true),
       indelFlag(false),
+      deferAnalysisArrays(false),
       contig(nullptr),
       strandMeans{nullptr, nullptr},
       siteAligned(0),
@@ -154,11 +155,16 @@ void Sequence::AllocateTraceData()
     base2.Resize(1, n);
     for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Resize(1, n);
-    for (OffsetArray<float>* values :
-        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score, &areaRatio})
-        values->Resize(1, n);
-    state.Resize(1, n);
-    genotype.Resize(1, n);
+    areaRatio.Resize(1, n);
+    if (deferAnalysisArrays) {
+        for (OffsetArray<float>* values :
+            {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score})
+            values->Release();
+        state.Release();
+        genotype.Release();
+    } else {
+        AllocateAnalysisArrays();
+    }
     // A PHD file with fewer rows than the read leaves the rest of these
     // defined: no peak, no quality, no call.
     const size_t entries = static_cast<size_t>(n) + 2;
@@ -168,6 +174,16 @@ void Sequence::AllocateTraceData()
     phdQualities.assign(entries, 0);
     quality.assign(entries, 0);
     loadedSecondBase.assign(entries, 'N');
+}
+
+void Sequence::AllocateAnalysisArrays()
+{
+    const int n = unpaddedLength;
+    for (OffsetArray<float>* values :
+        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score})
+        values->Resize(1, n);
+    state.Resize(1, n);
+    genotype.Resize(1, n);
 }
 
 void Sequence::SetBaseCall(int i, const PhdCall& call)
@@ -318,18 +334,38 @@ void Sequence::AddBaseCounts()
 void Sequence::DiscardTraceArrays(bool withGenotypes)
 {
     if (withGenotypes) {
-        genotype.Resize(0, 0);
-        score.Resize(0, 0);
+        genotype.Release();
+        score.Release();
     }
     for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
-        heights->Resize(0, 0);
+        heights->Release();
     for (OffsetArray<float>* values :
         {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &areaRatio})
-        values->Resize(0, 0);
-    state.Resize(0, 0);
+        values->Release();
+    state.Release();
     Release(loadedSecondBase);
     Release(phdQualities);
     Release(phdBases);
+}
+
+void Sequence::DiscardPeakInputs()
+{
+    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
+        heights->Release();
+    areaRatio.Release();
+    Release(loadedSecondBase);
+    Release(phdQualities);
+    Release(phdBases);
+}
+
+void Sequence::DiscardReadArrays()
+{
+    DiscardTraceArrays(true);
+    base1.Release();
+    base2.Release();
+    Release(alignMap);
+    Release(quality);
+    Release(peakPositions);
 }
 
 // --- Site tests ---

@@ -68,7 +68,10 @@ public:
     void SetPaddedSequence(const String& padded);
     // The ACE quality clip as padded 1-based positions.
     void SetQualityRegion(int first, int last);
+    // The per-base arrays of a load; the analysis arrays (residuals,
+    // averages, states, genotypes, scores) too unless deferAnalysisArrays.
     void AllocateTraceData();
+    void AllocateAnalysisArrays();
     void SetBaseCall(int i, const PhdCall& call);
     void SetPolyData(int k, const PolyRecord& record);
 
@@ -86,6 +89,12 @@ public:
     // Gives back the trace arrays that a released read no longer needs;
     // with withGenotypes the genotypes and their posteriors too.
     void DiscardTraceArrays(bool withGenotypes);
+    // The loaded trace values that only the peak statistics read: channel
+    // and called heights, area ratios, PHD calls, loaded second bases.
+    // Normalisation still tests height2.
+    void DiscardPeakInputs();
+    // Every per-base array, for a read that nothing reads any more.
+    void DiscardReadArrays();
     // RunContext::UpdatePhdTags for this read. Defined with the PHD tag
     // update (analysis/project).
     void UpdatePhdFile();
@@ -195,6 +204,11 @@ public:
     bool complemented;
     bool valid;
     bool indelFlag;
+    // The windowed analysis loads many reads before it processes the first
+    // (all of them where every read spans the contig); without indel
+    // detection nothing before the peak statistics reads the analysis
+    // arrays, which then wait for them.
+    bool deferAnalysisArrays;
     Contig* contig;  // not owned
     // The contig's strand vectors of this read's strand (called, second).
     std::array<std::vector<double>*, 2> strandMeans;
@@ -205,7 +219,8 @@ public:
     std::vector<char> loadedSecondBase;  // indexes 1..n, contig orientation
 
 private:
-    bool Inside(int i) const { return i >= 0 && i < paddedLength; }
+    // Against the map itself, which a read that gave back its arrays lacks.
+    bool Inside(int i) const { return i >= 0 && static_cast<size_t>(i) < alignMap.size(); }
     int QualityAt(int k) const;
     int QualitySum(int first, int last) const;
     void MarkInvalid();

@@ -306,11 +306,13 @@ TEST_P(ManyReads, WindowedAndInMemoryAgree)
     EXPECT_EQ(Dump(*windowed), Dump(*inMemory));
     EXPECT_EQ(windowed->coverage, inMemory->coverage);
     EXPECT_EQ(windowed->consensus.bases, inMemory->consensus.bases);
-    // Every read was loaded once and has given its trace data back.
+    // Every read was loaded once and has given its per-base data back:
+    // without indel detection nothing comes back to a released read.
     EXPECT_EQ(windowed->readQualities.size(), static_cast<size_t>(layout.reads));
     for (const Sequence* read : *windowed) {
         EXPECT_EQ(read->state.UpperBound(), 0) << read->name;
-        EXPECT_EQ(read->base1.UpperBound(), read->unpaddedLength) << read->name;
+        EXPECT_EQ(read->base1.UpperBound(), 0) << read->name;
+        EXPECT_TRUE(read->alignMap.empty()) << read->name;
     }
 }
 
