@@ -314,7 +314,7 @@ void Sequence::ComputePeakStatistics()
     for (int i = 1; i <= n; ++i) {
         calledLog[i] = LogHeight(height1[i]);
         secondLog[i] = LogHeight(height2[i]);
-        if (height1[i] > 2 * height2[i] && areaRatio[i] < 0.5f)
+        if (height1[i] > 2 * static_cast<long>(height2[i]) && areaRatio[i] < 0.5f)
             state[i] |= kCleanCalledPeak;
     }
 

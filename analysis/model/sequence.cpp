@@ -153,7 +153,7 @@ void Sequence::AllocateTraceData()
 {
     const int n = unpaddedLength;
     base2.Resize(1, n);
-    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Resize(1, n);
     areaRatio.Resize(1, n);
     if (deferAnalysisArrays) {
@@ -337,7 +337,7 @@ void Sequence::DiscardTraceArrays(bool withGenotypes)
         genotype.Release();
         score.Release();
     }
-    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Release();
     for (OffsetArray<float>* values :
         {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &areaRatio})
@@ -350,7 +350,7 @@ void Sequence::DiscardTraceArrays(bool withGenotypes)
 
 void Sequence::DiscardPeakInputs()
 {
-    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
         heights->Release();
     areaRatio.Release();
     Release(loadedSecondBase);
@@ -370,21 +370,6 @@ void Sequence::DiscardReadArrays()
 
 // --- Site tests ---
 
-bool Sequence::HasGoodBaseAt(int p)
-{
-    siteAligned = p;
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return false;
-    const int m = alignMap[i];
-    if (m <= 0) {
-        siteIndex = -m;
-        return false;
-    }
-    siteIndex = m;
-    return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
-}
-
 bool Sequence::HasCalledBaseAt(int p)
 {
     siteAligned = p;
@@ -395,16 +380,6 @@ bool Sequence::HasCalledBaseAt(int p)
     return siteIndex >= 1 && base1[siteIndex] != 'N';
 }
 
-bool Sequence::HasBaseAt(int p)
-{
-    siteAligned = p;
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return false;
-    siteIndex = alignMap[i];
-    return siteIndex > 0 && base1[siteIndex] != 'N';
-}
-
 void Sequence::MoveToPosition(int p)
 {
     siteAligned = p;
@@ -412,15 +387,6 @@ void Sequence::MoveToPosition(int p)
 }
 
 // --- Position queries ---
-
-int Sequence::GetUnpaddedIndex(int p) const
-{
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return -1;
-    const int m = alignMap[i];
-    return m > 0 ? m : 1 - m;
-}
 
 int Sequence::GetReadPosition(int p) const
 {
@@ -764,7 +730,7 @@ void Sequence::Dump(std::ostream& out) const
             continue;
         }
         out << m << '\t' << ValueAt(base1, m) << '\t' << ValueAt(base2, m);
-        for (const OffsetArray<long>* heights :
+        for (const OffsetArray<int>* heights :
             {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
             out << '\t' << ValueAt(*heights, m);
         for (const OffsetArray<float>* values :

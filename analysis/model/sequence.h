@@ -176,12 +176,13 @@ public:
     OffsetArray<char> base1;
     OffsetArray<char> base2;
     std::vector<char> quality;  // capped, indexes 1..n, contig orientation
-    OffsetArray<long> heightA;
-    OffsetArray<long> heightC;
-    OffsetArray<long> heightG;
-    OffsetArray<long> heightT;
-    OffsetArray<long> height1;
-    OffsetArray<long> height2;
+    // Heights as the loader reads them, 0..INT_MAX (ScaledHeight).
+    OffsetArray<int> heightA;
+    OffsetArray<int> heightC;
+    OffsetArray<int> heightG;
+    OffsetArray<int> heightT;
+    OffsetArray<int> height1;
+    OffsetArray<int> height2;
     OffsetArray<float> resMajor1;
     OffsetArray<float> resMinor1;
     OffsetArray<float> resMajor2;
@@ -226,6 +227,43 @@ private:
     void MarkInvalid();
     void AddBaseCounts();
 };
+
+// The site tests and the index lookup run for every read at every
+// position: they are inline.
+
+inline bool Sequence::HasGoodBaseAt(int p)
+{
+    siteAligned = p;
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return false;
+    const int m = alignMap[i];
+    if (m <= 0) {
+        siteIndex = -m;
+        return false;
+    }
+    siteIndex = m;
+    return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
+}
+
+inline bool Sequence::HasBaseAt(int p)
+{
+    siteAligned = p;
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return false;
+    siteIndex = alignMap[i];
+    return siteIndex > 0 && base1[siteIndex] != 'N';
+}
+
+inline int Sequence::GetUnpaddedIndex(int p) const
+{
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return -1;
+    const int m = alignMap[i];
+    return m > 0 ? m : 1 - m;
+}
 
 }  // namespace Duskmar
 
