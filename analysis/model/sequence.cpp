@@ -511,7 +511,7 @@ void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior
 {
     if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
         return;
-    genotype[siteIndex] = code;
+    genotype[siteIndex] = static_cast<signed char>(code);
     score[siteIndex] = posterior;
     char& b1 = base1[siteIndex];
     char& b2 = base2[siteIndex];
@@ -736,7 +736,8 @@ void Sequence::Dump(std::ostream& out) const
         for (const OffsetArray<float>* values :
             {&areaRatio, &resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2})
             out << '\t' << ValueAt(*values, m);
-        out << '\t' << ValueAt(state, m) << '\t' << ValueAt(genotype, m) << '\t'
+        out << '\t' << static_cast<int>(ValueAt(state, m)) << '\t'
+            << static_cast<int>(ValueAt(genotype, m)) << '\t'
             << ValueAt(score, m) << '\n';
     }
 }

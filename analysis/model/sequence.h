@@ -191,8 +191,10 @@ public:
     OffsetArray<float> average2;
     OffsetArray<float> score;
     OffsetArray<float> areaRatio;
-    OffsetArray<int> state;
-    OffsetArray<int> genotype;
+    // Flag bits, all below 32.
+    OffsetArray<unsigned char> state;
+    // The genotype codes of SetGenotype, 0..2.
+    OffsetArray<signed char> genotype;
     std::vector<char> phdBases;  // 0..n+1, PHD order
     std::vector<char> phdQualities;  // 0..n+1, PHD order, as read
     std::vector<int> peakPositions;  // 0..n+1, PHD order, with sentinels
