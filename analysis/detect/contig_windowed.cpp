@@ -44,6 +44,8 @@ private:
     // Marks never go below the first position.
     static int Held(int value) { return std::max(value, 0); }
 
+    // The first position that a stage will still reach.
+    int Behind() const;
     void Load();
     void Process();
     void Normalise();
@@ -101,7 +103,7 @@ void WindowedSweep::SetUp()
     contig.column.SetOptions(options);
     order.assign(contig.begin(), contig.end());
     std::stable_sort(order.begin(), order.end(), Sequence::LessByStart);
-    ContigSteps::SizeWorkingVectors(contig);
+    contig.StartWorkingWindow();
 
     contig.maxIndelLength = options.maxIndelLength;
     contig.indelScoreLimit = options.indelScoreLimit;
@@ -132,10 +134,19 @@ void WindowedSweep::Run()
         Normalise();
         const int heldBefore = loaded;
         Release(false);
+        contig.DropWorkingVectorsBefore(Behind());
         if (site < contig.paddedLength)
             peak = std::max(peak, heldBefore);
     }
     Finish();
+}
+
+int WindowedSweep::Behind() const
+{
+    int behind = std::min({site, votedTo, meansTo});
+    if (normalizeNext < order.size())
+        behind = std::min(behind, Held(order[normalizeNext]->alignStart));
+    return behind;
 }
 
 void WindowedSweep::Load()
@@ -158,6 +169,7 @@ void WindowedSweep::Load()
         meter.Advance("reading sequences");
     }
     frontier = MoreToLoad() ? std::max(order[loadNext]->alignStart, 0) : contig.paddedLength;
+    contig.ExtendWorkingVectors(frontier);
 }
 
 void WindowedSweep::Process()

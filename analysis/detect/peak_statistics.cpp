@@ -330,11 +330,12 @@ void Sequence::ComputePeakStatistics()
         const char consensusBase = ConsensusBaseAt(*contig, p);
         if (consensusBase == 0 || base1[i] != consensusBase || !HasFlag(*this, i, kCleanCalledPeak))
             continue;
-        strandMeans[0]->at(p) += resMajor1[i];
-        calledCount.at(p) += 1.0;
+        const size_t at = contig->WorkingIndex(p);
+        strandMeans[0]->at(at) += resMajor1[i];
+        calledCount.at(at) += 1.0;
         if (height2[i] != 0) {
-            strandMeans[1]->at(p) += resMajor2[i];
-            secondCount.at(p) += 1.0;
+            strandMeans[1]->at(at) += resMajor2[i];
+            secondCount.at(at) += 1.0;
         }
     }
 }
@@ -350,14 +351,15 @@ void Sequence::NormalizeResiduals()
     for (int p = spanStart; p < spanEnd; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
-        const double calledMean = strandMeans[0]->at(p);
+        const size_t at = contig->WorkingIndex(p);
+        const double calledMean = strandMeans[0]->at(at);
         // No clean agreeing read of this strand here: nothing to correct.
         if (calledMean == 0.0)
             continue;
         const int i = siteIndex;
         resMajor1[i] -= calledMean;
         if (HasFlag(*this, i, kUsableSecondPeak)) {
-            resMajor2[i] -= strandMeans[1]->at(p);
+            resMajor2[i] -= strandMeans[1]->at(at);
             resMinor2[i] -= calledMean;
         }
     }

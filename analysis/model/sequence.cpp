@@ -314,19 +314,21 @@ void Sequence::AddBaseCounts()
 {
     if (!contig)
         return;
+    contig->ExtendWorkingVectors(spanEnd);
     for (int p = spanStart; p < spanEnd; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
         const int k = GetUnpaddedIndex(p);
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
+        const size_t at = contig->WorkingIndex(p);
         std::vector<int>& calledCounts = contig->baseCounts[called];
-        if (static_cast<size_t>(p) < calledCounts.size())
-            calledCounts[p] += 2;
+        if (at < calledCounts.size())
+            calledCounts[at] += 2;
         if (second >= 0) {
             std::vector<int>& secondCounts = contig->baseCounts[second];
-            if (static_cast<size_t>(p) < secondCounts.size())
-                secondCounts[p] += 1;
+            if (at < secondCounts.size())
+                secondCounts[at] += 1;
         }
     }
 }

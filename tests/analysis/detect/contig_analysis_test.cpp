@@ -268,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ManyReads,
     ::testing::Values(Layout{"BatchWiderThanWindow", 180, 60, 2, 420, 0},
         Layout{"WindowWiderThanBatch", 130, 100, 0, 100, 0},
         Layout{"ManyOverlapping", 150, 90, 1, 240, 0},
-        Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60}),
+        Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60},
+        // Long enough for the windowed analysis to drop the positions
+        // behind its stages more than once.
+        Layout{"LongerThanTheDroppedPositions", 700, 150, 15, 10650, 0}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // Every seventh read heterozygous, every eleventh homozygous variant, at
