@@ -69,7 +69,7 @@ void VoteConsensus(Contig& contig, int from, int to, bool keepN)
         char best = 'N';
         int bestCount = 0;
         for (int k = 0; k < 4; ++k) {
-            const int count = contig.baseCounts[k][p];
+            const int count = contig.baseCounts[k][contig.WorkingIndex(p)];
             if (count > bestCount) {
                 bestCount = count;
                 best = kBaseLetters[k];
@@ -85,9 +85,10 @@ void ComputeStrandMeans(Contig& contig, int from, int to)
     for (int p = from; p < to; ++p) {
         if (!contig.consensus.HasBaseAt(p))
             continue;
+        const size_t at = contig.WorkingIndex(p);
         for (int k = 0; k < 4; ++k)
-            if (contig.strandCount[k][p] != 0)
-                contig.strandMean[k][p] = contig.strandSum[k][p] / contig.strandCount[k][p];
+            if (contig.strandCount[k][at] != 0)
+                contig.strandMean[k][at] = contig.strandSum[k][at] / contig.strandCount[k][at];
     }
 }
 

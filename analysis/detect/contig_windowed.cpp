@@ -44,6 +44,8 @@ private:
     // Marks never go below the first position.
     static int Held(int value) { return std::max(value, 0); }
 
+    // The first position that a stage will still reach.
+    int Behind() const;
     void Load();
     void Process();
     void Normalise();
@@ -101,7 +103,7 @@ void WindowedSweep::SetUp()
     contig.column.SetOptions(options);
     order.assign(contig.begin(), contig.end());
     std::stable_sort(order.begin(), order.end(), Sequence::LessByStart);
-    ContigSteps::SizeWorkingVectors(contig);
+    contig.StartWorkingWindow();
 
     contig.maxIndelLength = options.maxIndelLength;
     contig.indelScoreLimit = options.indelScoreLimit;
@@ -132,10 +134,19 @@ void WindowedSweep::Run()
         Normalise();
         const int heldBefore = loaded;
         Release(false);
+        contig.DropWorkingVectorsBefore(Behind());
         if (site < contig.paddedLength)
             peak = std::max(peak, heldBefore);
     }
     Finish();
+}
+
+int WindowedSweep::Behind() const
+{
+    int behind = std::min({site, votedTo, meansTo});
+    if (normalizeNext < order.size())
+        behind = std::min(behind, Held(order[normalizeNext]->alignStart));
+    return behind;
 }
 
 void WindowedSweep::Load()
@@ -143,6 +154,7 @@ void WindowedSweep::Load()
     const int batch = peak - loaded >= kMinimumBatch ? peak - loaded : kMinimumBatch;
     for (int i = 0; i < batch && MoreToLoad(); ++i) {
         Sequence* read = order[loadNext];
+        read->deferAnalysisArrays = !detector;
         read->Read(&contig, options.qualityLimit, options.qualityWindow);
         ++loadNext;
         ++loaded;
@@ -157,6 +169,7 @@ void WindowedSweep::Load()
         meter.Advance("reading sequences");
     }
     frontier = MoreToLoad() ? std::max(order[loadNext]->alignStart, 0) : contig.paddedLength;
+    contig.ExtendWorkingVectors(frontier);
 }
 
 void WindowedSweep::Process()
@@ -172,6 +185,8 @@ void WindowedSweep::Process()
                 detector->ScanSequence(contig, *read, *contig.activeSequence);
             }
             read->ComputePeakStatistics();
+            if (!detector)
+                read->DiscardPeakInputs();
             meter.Advance("processing");
         }
         ++processNext;
@@ -191,6 +206,8 @@ void WindowedSweep::Normalise()
             if (unprocessed && End(read) >= meansTo - kStageMargin)
                 break;
             read->NormalizeResiduals();
+            if (!detector)
+                read->height2.Release();
             meter.Advance("processing");
         }
         ++normalizeNext;

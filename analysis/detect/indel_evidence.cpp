@@ -458,7 +458,7 @@ void IndelFit::MeasureTrace(const ReadRange& range, IndelRecord& record) const
 {
     const int count = Count();
     const int D = record.downstreamLen;
-    const OffsetArray<long>* channels[4] = {
+    const OffsetArray<int>* channels[4] = {
         &read.heightA, &read.heightC, &read.heightG, &read.heightT};
     ChannelSums up, down;
     std::vector<double> upRatios, downRatios;

@@ -201,18 +201,26 @@ void ComputeResiduals(
     Sequence& read, const OffsetArray<float>& called, const OffsetArray<float>& second)
 {
     const int n = read.unpaddedLength;
-    for (char x : kBases) {
-        read.ComputeSameBaseAverages(read.average1, called, read.base1, x, 5);
-        read.ComputeSameBaseAverages(read.average2, second, read.base2, x, 7);
-        for (int i = 1; i <= n; ++i) {
-            if (read.base1[i] == x) {
-                read.resMajor1[i] = called[i] - read.average1[i];
-                read.resMinor1[i] = called[i] - read.average2[i];
-            }
-            if (read.base2[i] == x) {
-                read.resMajor2[i] = second[i] - read.average2[i];
-                read.resMinor2[i] = second[i] - read.average1[i];
-            }
+    LetterPositions calledAt;
+    LetterPositions secondAt;
+    calledAt.Collect(read.base1, n);
+    secondAt.Collect(read.base2, n);
+    for (int x = 0; x < 4; ++x) {
+        const int* calledBases = calledAt.Begin(x);
+        const long calledTotal = calledAt.Count(x);
+        const int* secondBases = secondAt.Begin(x);
+        const long secondTotal = secondAt.Count(x);
+        read.ComputeSameBaseAverages(read.average1, called, calledBases, calledTotal, 5);
+        read.ComputeSameBaseAverages(read.average2, second, secondBases, secondTotal, 7);
+        for (long j = 0; j < calledTotal; ++j) {
+            const int i = calledBases[j];
+            read.resMajor1[i] = called[i] - read.average1[i];
+            read.resMinor1[i] = called[i] - read.average2[i];
+        }
+        for (long j = 0; j < secondTotal; ++j) {
+            const int i = secondBases[j];
+            read.resMajor2[i] = second[i] - read.average2[i];
+            read.resMinor2[i] = second[i] - read.average1[i];
         }
     }
 }
@@ -281,6 +289,8 @@ void Sequence::ComputePeakStatistics()
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
+    if (!state.Covers(n))
+        AllocateAnalysisArrays();
     const int group = CalledGroup(*this);
     strandMeans[0] = &contig->strandSum[group];
     strandMeans[1] = &contig->strandSum[group + 1];
@@ -304,7 +314,7 @@ void Sequence::ComputePeakStatistics()
     for (int i = 1; i <= n; ++i) {
         calledLog[i] = LogHeight(height1[i]);
         secondLog[i] = LogHeight(height2[i]);
-        if (height1[i] > 2 * height2[i] && areaRatio[i] < 0.5f)
+        if (height1[i] > 2 * static_cast<long>(height2[i]) && areaRatio[i] < 0.5f)
             state[i] |= kCleanCalledPeak;
     }
 
@@ -320,11 +330,12 @@ void Sequence::ComputePeakStatistics()
         const char consensusBase = ConsensusBaseAt(*contig, p);
         if (consensusBase == 0 || base1[i] != consensusBase || !HasFlag(*this, i, kCleanCalledPeak))
             continue;
-        strandMeans[0]->at(p) += resMajor1[i];
-        calledCount.at(p) += 1.0;
+        const size_t at = contig->WorkingIndex(p);
+        strandMeans[0]->at(at) += resMajor1[i];
+        calledCount.at(at) += 1.0;
         if (height2[i] != 0) {
-            strandMeans[1]->at(p) += resMajor2[i];
-            secondCount.at(p) += 1.0;
+            strandMeans[1]->at(at) += resMajor2[i];
+            secondCount.at(at) += 1.0;
         }
     }
 }
@@ -340,14 +351,15 @@ void Sequence::NormalizeResiduals()
     for (int p = spanStart; p < spanEnd; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
-        const double calledMean = strandMeans[0]->at(p);
+        const size_t at = contig->WorkingIndex(p);
+        const double calledMean = strandMeans[0]->at(at);
         // No clean agreeing read of this strand here: nothing to correct.
         if (calledMean == 0.0)
             continue;
         const int i = siteIndex;
         resMajor1[i] -= calledMean;
         if (HasFlag(*this, i, kUsableSecondPeak)) {
-            resMajor2[i] -= strandMeans[1]->at(p);
+            resMajor2[i] -= strandMeans[1]->at(at);
             resMinor2[i] -= calledMean;
         }
     }

@@ -147,7 +147,8 @@ void Sequence::ScoreSite(int p)
     // Without a strand mean the read has not been normalised against its
     // strand; with a mean of exactly 0 no clean agreeing read of its strand
     // covers p. Either way the read says nothing here.
-    if (strandMeans[0] == nullptr || strandMeans[0]->at(p) == 0.0)
+    const int origin = contig != nullptr ? contig->workingOrigin : 0;
+    if (strandMeans[0] == nullptr || strandMeans[0]->at(static_cast<size_t>(p - origin)) == 0.0)
         return;
     const int i = GetUnpaddedIndex(p);
     if (i < 1 || i > unpaddedLength)

@@ -109,11 +109,15 @@ public:
 };
 
 // An array indexed from lowerBound. It checks no index: its users keep
-// every index between lowerBound and the upper bound they allocated.
+// every index between lowerBound and the upper bound they allocated. The
+// elements sit behind one plain pointer, so that the per-base loops reach
+// them with a single load.
 template <typename T>
 class OffsetArray {
 public:
-    OffsetArray(int lower, int upper) : lowerBound(lower), data(Allocate(lower, upper)) { }
+    // Covers no index and holds no storage until Resize.
+    OffsetArray() = default;
+    OffsetArray(int lower, int upper) { Resize(lower, upper); }
     OffsetArray(const OffsetArray&) = delete;
     OffsetArray& operator=(const OffsetArray&) = delete;
     ~OffsetArray() = default;
@@ -121,29 +125,39 @@ public:
     // Replaces the contents by zeroes indexed lower..upper.
     void Resize(int lower, int upper)
     {
-        std::unique_ptr<std::vector<T>> fresh = Allocate(lower, upper);
-        data = std::move(fresh);
-        lowerBound = lower;
-    }
-
-    T& operator[](int i) { return (*data)[static_cast<size_t>(i - lowerBound)]; }
-    const T& operator[](int i) const { return (*data)[static_cast<size_t>(i - lowerBound)]; }
-
-    // The last valid index (lowerBound - 1 for an empty array).
-    int UpperBound() const { return lowerBound + (data ? static_cast<int>(data->size()) : 0) - 1; }
-    bool Covers(int i) const { return i >= lowerBound && i <= UpperBound(); }
-
-    int lowerBound;
-    std::unique_ptr<std::vector<T>> data;
-
-private:
-    static std::unique_ptr<std::vector<T>> Allocate(int lower, int upper)
-    {
         const long long count = static_cast<long long>(upper) - lower + 1;
         if (count < 0)
             throw std::invalid_argument("OffsetArray: upper bound below lower bound - 1");
-        return std::unique_ptr<std::vector<T>>(new std::vector<T>(static_cast<size_t>(count)));
+        storage.reset(new T[static_cast<size_t>(count)]());
+        lowerBound = lower;
+        size = static_cast<size_t>(count);
     }
+
+    // Gives the storage back; no index is covered any more.
+    void Release()
+    {
+        storage.reset();
+        lowerBound = 1;
+        size = 0;
+    }
+
+    T& operator[](int i) { return storage[static_cast<size_t>(i - lowerBound)]; }
+    const T& operator[](int i) const { return storage[static_cast<size_t>(i - lowerBound)]; }
+
+    // The elements from lowerBound on, Size() of them (null without storage).
+    T* Data() { return storage.get(); }
+    const T* Data() const { return storage.get(); }
+    size_t Size() const { return size; }
+
+    // The last valid index (lowerBound - 1 for an empty array).
+    int UpperBound() const { return lowerBound + static_cast<int>(size) - 1; }
+    bool Covers(int i) const { return i >= lowerBound && i <= UpperBound(); }
+
+    int lowerBound = 1;
+
+private:
+    std::unique_ptr<T[]> storage;
+    size_t size = 0;
 };
 
 }  // namespace Duskmar

@@ -60,6 +60,18 @@ public:
     // Gives every column-tag position a site (after FindSnps).
     void AddManualSites();
 
+    // --- The working vectors (baseCounts and the strand vectors) ---
+    // The index of position p in them.
+    size_t WorkingIndex(int p) const { return static_cast<size_t>(p - workingOrigin); }
+    // Empties them for an analysis that holds only the positions its
+    // stages still reach: ExtendWorkingVectors adds zeroes ahead of the
+    // stages, DropWorkingVectorsBefore forgets what is behind them.
+    void StartWorkingWindow();
+    // Holds positions up to end - 1 (within the contig); nothing unless
+    // a working window was started.
+    void ExtendWorkingVectors(int end);
+    void DropWorkingVectorsBefore(int position);
+
     const Options* options;
     std::vector<std::string> readNames;  // index = Sequence::nameIndex
     unsigned int longestNameLength;
@@ -71,6 +83,9 @@ public:
     std::array<std::vector<double>, 4> strandSum;  // by StrandGroup
     std::array<std::vector<double>, 4> strandCount;
     std::array<std::vector<double>, 4> strandMean;
+    // The position at index 0 of the working vectors.
+    int workingOrigin = 0;
+    bool workingWindow = false;
     Column column;
     SiteMap<SnpSite> snpSites;
     SiteMap<ManualSite> verifiedTags;

@@ -89,6 +89,7 @@ Sequence::Sequence(const Options* options)
       complemented(false),
       valid(true),
       indelFlag(false),
+      deferAnalysisArrays(false),
       contig(nullptr),
       strandMeans{nullptr, nullptr},
       siteAligned(0),
@@ -152,13 +153,18 @@ void Sequence::AllocateTraceData()
 {
     const int n = unpaddedLength;
     base2.Resize(1, n);
-    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
         heights->Resize(1, n);
-    for (OffsetArray<float>* values :
-        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score, &areaRatio})
-        values->Resize(1, n);
-    state.Resize(1, n);
-    genotype.Resize(1, n);
+    areaRatio.Resize(1, n);
+    if (deferAnalysisArrays) {
+        for (OffsetArray<float>* values :
+            {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score})
+            values->Release();
+        state.Release();
+        genotype.Release();
+    } else {
+        AllocateAnalysisArrays();
+    }
     // A PHD file with fewer rows than the read leaves the rest of these
     // defined: no peak, no quality, no call.
     const size_t entries = static_cast<size_t>(n) + 2;
@@ -168,6 +174,16 @@ void Sequence::AllocateTraceData()
     phdQualities.assign(entries, 0);
     quality.assign(entries, 0);
     loadedSecondBase.assign(entries, 'N');
+}
+
+void Sequence::AllocateAnalysisArrays()
+{
+    const int n = unpaddedLength;
+    for (OffsetArray<float>* values :
+        {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score})
+        values->Resize(1, n);
+    state.Resize(1, n);
+    genotype.Resize(1, n);
 }
 
 void Sequence::SetBaseCall(int i, const PhdCall& call)
@@ -298,19 +314,21 @@ void Sequence::AddBaseCounts()
 {
     if (!contig)
         return;
+    contig->ExtendWorkingVectors(spanEnd);
     for (int p = spanStart; p < spanEnd; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
         const int k = GetUnpaddedIndex(p);
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
+        const size_t at = contig->WorkingIndex(p);
         std::vector<int>& calledCounts = contig->baseCounts[called];
-        if (static_cast<size_t>(p) < calledCounts.size())
-            calledCounts[p] += 2;
+        if (at < calledCounts.size())
+            calledCounts[at] += 2;
         if (second >= 0) {
             std::vector<int>& secondCounts = contig->baseCounts[second];
-            if (static_cast<size_t>(p) < secondCounts.size())
-                secondCounts[p] += 1;
+            if (at < secondCounts.size())
+                secondCounts[at] += 1;
         }
     }
 }
@@ -318,36 +336,41 @@ void Sequence::AddBaseCounts()
 void Sequence::DiscardTraceArrays(bool withGenotypes)
 {
     if (withGenotypes) {
-        genotype.Resize(0, 0);
-        score.Resize(0, 0);
+        genotype.Release();
+        score.Release();
     }
-    for (OffsetArray<long>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
-        heights->Resize(0, 0);
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+        heights->Release();
     for (OffsetArray<float>* values :
         {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &areaRatio})
-        values->Resize(0, 0);
-    state.Resize(0, 0);
+        values->Release();
+    state.Release();
     Release(loadedSecondBase);
     Release(phdQualities);
     Release(phdBases);
 }
 
-// --- Site tests ---
-
-bool Sequence::HasGoodBaseAt(int p)
+void Sequence::DiscardPeakInputs()
 {
-    siteAligned = p;
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return false;
-    const int m = alignMap[i];
-    if (m <= 0) {
-        siteIndex = -m;
-        return false;
-    }
-    siteIndex = m;
-    return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
+        heights->Release();
+    areaRatio.Release();
+    Release(loadedSecondBase);
+    Release(phdQualities);
+    Release(phdBases);
 }
+
+void Sequence::DiscardReadArrays()
+{
+    DiscardTraceArrays(true);
+    base1.Release();
+    base2.Release();
+    Release(alignMap);
+    Release(quality);
+    Release(peakPositions);
+}
+
+// --- Site tests ---
 
 bool Sequence::HasCalledBaseAt(int p)
 {
@@ -359,16 +382,6 @@ bool Sequence::HasCalledBaseAt(int p)
     return siteIndex >= 1 && base1[siteIndex] != 'N';
 }
 
-bool Sequence::HasBaseAt(int p)
-{
-    siteAligned = p;
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return false;
-    siteIndex = alignMap[i];
-    return siteIndex > 0 && base1[siteIndex] != 'N';
-}
-
 void Sequence::MoveToPosition(int p)
 {
     siteAligned = p;
@@ -376,15 +389,6 @@ void Sequence::MoveToPosition(int p)
 }
 
 // --- Position queries ---
-
-int Sequence::GetUnpaddedIndex(int p) const
-{
-    const int i = p - alignStart;
-    if (!Inside(i))
-        return -1;
-    const int m = alignMap[i];
-    return m > 0 ? m : 1 - m;
-}
 
 int Sequence::GetReadPosition(int p) const
 {
@@ -509,7 +513,7 @@ void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior
 {
     if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
         return;
-    genotype[siteIndex] = code;
+    genotype[siteIndex] = static_cast<signed char>(code);
     score[siteIndex] = posterior;
     char& b1 = base1[siteIndex];
     char& b2 = base2[siteIndex];
@@ -526,51 +530,86 @@ void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior
 
 // --- For the analyses and the column grouping ---
 
+void LetterPositions::Collect(const OffsetArray<char>& bases, int n)
+{
+    std::array<int, 4> counts{};
+    for (int k = 1; k <= n; ++k) {
+        const int c = BaseIndex(bases[k]);
+        if (c >= 0)
+            ++counts[c];
+    }
+    first[0] = 0;
+    for (int c = 0; c < 4; ++c)
+        first[c + 1] = first[c] + counts[c];
+    index.resize(static_cast<size_t>(first[4]));
+    std::array<int, 4> next = {first[0], first[1], first[2], first[3]};
+    for (int k = 1; k <= n; ++k) {
+        const int c = BaseIndex(bases[k]);
+        if (c >= 0)
+            index[static_cast<size_t>(next[c]++)] = k;
+    }
+}
+
 void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
     const OffsetArray<char>& bases, char c, int count) const
+{
+    std::vector<int> positions;
+    for (int k = 1; k <= unpaddedLength; ++k) {
+        if (bases[k] == c)
+            positions.push_back(k);
+    }
+    ComputeSameBaseAverages(out, in, positions.data(), static_cast<long>(positions.size()), count);
+}
+
+void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
+    const int* positions, long total, int count) const
 {
     const int n = unpaddedLength;
     if (n < 1)
         return;
-    std::vector<int> positions;
-    for (int k = 1; k <= n; ++k) {
-        if (bases[k] == c)
-            positions.push_back(k);
-    }
-    const long inner =
-        static_cast<long>(positions.size()) - (positions.empty() || positions[0] != 1 ? 0 : 1);
+    const long inner = total - (total == 0 || positions[0] != 1 ? 0 : 1);
     if (inner < count) {
         // Too few bases of this kind: every one gets the read's mean.
         double sum = 0.0;
         for (int k = 1; k <= n; ++k)
             sum += in[k];
         const float mean = static_cast<float>(sum / n);
-        for (int k : positions)
-            out[k] = mean;
+        for (long j = 0; j < total; ++j)
+            out[positions[j]] = mean;
         return;
     }
-    const long total = static_cast<long>(positions.size());
     // The values of those bases side by side; the sweep over k moves the
     // window forward instead of searching for it at every base.
-    std::vector<float> values;
-    values.reserve(positions.size());
-    for (int k : positions)
-        values.push_back(in[k]);
+    std::vector<float> values(static_cast<size_t>(total));
+    for (long j = 0; j < total; ++j)
+        values[static_cast<size_t>(j)] = in[positions[j]];
     long below = 0;
+    // The window changes only at the bases of this kind; between them the
+    // average of the last window stands, summed in the same order.
+    long windowBelow = -1;
+    long windowAbove = -1;
+    int used = 0;
+    float average = 0.0f;
     for (int k = 1; k <= n; ++k) {
         // positions[below] is the first position not below k, positions[above]
         // the first above it.
         while (below < total && positions[below] < k)
             ++below;
         const long above = below < total && positions[below] == k ? below + 1 : below;
-        double sum = 0.0;
-        int used = 0;
-        for (long j = std::max(0L, below - count); j < below; ++j, ++used)
-            sum += values[j];
-        for (long j = above; j < total && j < above + count; ++j, ++used)
-            sum += values[j];
+        if (below != windowBelow || above != windowAbove) {
+            windowBelow = below;
+            windowAbove = above;
+            double sum = 0.0;
+            used = 0;
+            for (long j = std::max(0L, below - count); j < below; ++j, ++used)
+                sum += values[static_cast<size_t>(j)];
+            for (long j = above; j < total && j < above + count; ++j, ++used)
+                sum += values[static_cast<size_t>(j)];
+            if (used > 0)
+                average = static_cast<float>(sum / used);
+        }
         if (used > 0)
-            out[k] = static_cast<float>(sum / used);
+            out[k] = average;
     }
 }
 
@@ -693,13 +732,14 @@ void Sequence::Dump(std::ostream& out) const
             continue;
         }
         out << m << '\t' << ValueAt(base1, m) << '\t' << ValueAt(base2, m);
-        for (const OffsetArray<long>* heights :
+        for (const OffsetArray<int>* heights :
             {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
             out << '\t' << ValueAt(*heights, m);
         for (const OffsetArray<float>* values :
             {&areaRatio, &resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2})
             out << '\t' << ValueAt(*values, m);
-        out << '\t' << ValueAt(state, m) << '\t' << ValueAt(genotype, m) << '\t'
+        out << '\t' << static_cast<int>(ValueAt(state, m)) << '\t'
+            << static_cast<int>(ValueAt(genotype, m)) << '\t'
             << ValueAt(score, m) << '\n';
     }
 }

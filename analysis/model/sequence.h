@@ -34,6 +34,18 @@ struct PolyRecord {
     int heightT = 0;
 };
 
+// The indexes k = 1..n of the bases A, C, G and T in a per-base array,
+// each letter's ascending: letter c (0..3) holds index[first[c]] up to
+// index[first[c + 1] - 1].
+struct LetterPositions {
+    void Collect(const OffsetArray<char>& bases, int n);
+    const int* Begin(int c) const { return index.data() + first[c]; }
+    long Count(int c) const { return first[c + 1] - first[c]; }
+
+    std::vector<int> index;
+    std::array<int, 5> first{};
+};
+
 // One row of a PHD file.
 struct PhdCall {
     char base = 'N';
@@ -56,7 +68,10 @@ public:
     void SetPaddedSequence(const String& padded);
     // The ACE quality clip as padded 1-based positions.
     void SetQualityRegion(int first, int last);
+    // The per-base arrays of a load; the analysis arrays (residuals,
+    // averages, states, genotypes, scores) too unless deferAnalysisArrays.
     void AllocateTraceData();
+    void AllocateAnalysisArrays();
     void SetBaseCall(int i, const PhdCall& call);
     void SetPolyData(int k, const PolyRecord& record);
 
@@ -74,6 +89,12 @@ public:
     // Gives back the trace arrays that a released read no longer needs;
     // with withGenotypes the genotypes and their posteriors too.
     void DiscardTraceArrays(bool withGenotypes);
+    // The loaded trace values that only the peak statistics read: channel
+    // and called heights, area ratios, PHD calls, loaded second bases.
+    // Normalisation still tests height2.
+    void DiscardPeakInputs();
+    // Every per-base array, for a read that nothing reads any more.
+    void DiscardReadArrays();
     // RunContext::UpdatePhdTags for this read. Defined with the PHD tag
     // update (analysis/project).
     void UpdatePhdFile();
@@ -108,6 +129,9 @@ public:
     // --- For the analyses and the column grouping ---
     void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
         const OffsetArray<char>& bases, char c, int count) const;
+    // The same over the positions of one letter collected beforehand.
+    void ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArray<float>& in,
+        const int* positions, long total, int count) const;
     bool MatchesSourceId(const String& id, int start) const;
     // start < 0: the text from the first through the second occurrence of
     // the delimiter; otherwise lengthOrDelimiter characters from start.
@@ -153,12 +177,13 @@ public:
     OffsetArray<char> base1;
     OffsetArray<char> base2;
     std::vector<char> quality;  // capped, indexes 1..n, contig orientation
-    OffsetArray<long> heightA;
-    OffsetArray<long> heightC;
-    OffsetArray<long> heightG;
-    OffsetArray<long> heightT;
-    OffsetArray<long> height1;
-    OffsetArray<long> height2;
+    // Heights as the loader reads them, 0..INT_MAX (ScaledHeight).
+    OffsetArray<int> heightA;
+    OffsetArray<int> heightC;
+    OffsetArray<int> heightG;
+    OffsetArray<int> heightT;
+    OffsetArray<int> height1;
+    OffsetArray<int> height2;
     OffsetArray<float> resMajor1;
     OffsetArray<float> resMinor1;
     OffsetArray<float> resMajor2;
@@ -167,8 +192,10 @@ public:
     OffsetArray<float> average2;
     OffsetArray<float> score;
     OffsetArray<float> areaRatio;
-    OffsetArray<int> state;
-    OffsetArray<int> genotype;
+    // Flag bits, all below 32.
+    OffsetArray<unsigned char> state;
+    // The genotype codes of SetGenotype, 0..2.
+    OffsetArray<signed char> genotype;
     std::vector<char> phdBases;  // 0..n+1, PHD order
     std::vector<char> phdQualities;  // 0..n+1, PHD order, as read
     std::vector<int> peakPositions;  // 0..n+1, PHD order, with sentinels
@@ -181,6 +208,11 @@ public:
     bool complemented;
     bool valid;
     bool indelFlag;
+    // The windowed analysis loads many reads before it processes the first
+    // (all of them where every read spans the contig); without indel
+    // detection nothing before the peak statistics reads the analysis
+    // arrays, which then wait for them.
+    bool deferAnalysisArrays;
     Contig* contig;  // not owned
     // The contig's strand vectors of this read's strand (called, second).
     std::array<std::vector<double>*, 2> strandMeans;
@@ -191,12 +223,50 @@ public:
     std::vector<char> loadedSecondBase;  // indexes 1..n, contig orientation
 
 private:
-    bool Inside(int i) const { return i >= 0 && i < paddedLength; }
+    // Against the map itself, which a read that gave back its arrays lacks.
+    bool Inside(int i) const { return i >= 0 && static_cast<size_t>(i) < alignMap.size(); }
     int QualityAt(int k) const;
     int QualitySum(int first, int last) const;
     void MarkInvalid();
     void AddBaseCounts();
 };
+
+// The site tests and the index lookup run for every read at every
+// position: they are inline.
+
+inline bool Sequence::HasGoodBaseAt(int p)
+{
+    siteAligned = p;
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return false;
+    const int m = alignMap[i];
+    if (m <= 0) {
+        siteIndex = -m;
+        return false;
+    }
+    siteIndex = m;
+    return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
+}
+
+inline bool Sequence::HasBaseAt(int p)
+{
+    siteAligned = p;
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return false;
+    siteIndex = alignMap[i];
+    return siteIndex > 0 && base1[siteIndex] != 'N';
+}
+
+inline int Sequence::GetUnpaddedIndex(int p) const
+{
+    const int i = p - alignStart;
+    if (!Inside(i))
+        return -1;
+    const int m = alignMap[i];
+    return m > 0 ? m : 1 - m;
+}
 
 }  // namespace Duskmar
 

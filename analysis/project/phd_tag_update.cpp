@@ -206,6 +206,10 @@ void Sequence::ReleaseTraceData()
     if (writeTags)
         UpdatePhdFile();
     DiscardTraceArrays(writeTags);
+    // Only the indel analysis and its PHD update come back to a released
+    // read.
+    if (!options->indelDetection)
+        DiscardReadArrays();
 }
 
 void RunContext::WriteReadTag(std::ostream& out, int start, int end)

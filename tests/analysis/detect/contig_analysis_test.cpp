@@ -268,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ManyReads,
     ::testing::Values(Layout{"BatchWiderThanWindow", 180, 60, 2, 420, 0},
         Layout{"WindowWiderThanBatch", 130, 100, 0, 100, 0},
         Layout{"ManyOverlapping", 150, 90, 1, 240, 0},
-        Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60}),
+        Layout{"StartingLeftOfTheConsensus", 120, 100, 1, 200, -60},
+        // Long enough for the windowed analysis to drop the positions
+        // behind its stages more than once.
+        Layout{"LongerThanTheDroppedPositions", 700, 150, 15, 10650, 0}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // Every seventh read heterozygous, every eleventh homozygous variant, at
@@ -306,11 +309,13 @@ TEST_P(ManyReads, WindowedAndInMemoryAgree)
     EXPECT_EQ(Dump(*windowed), Dump(*inMemory));
     EXPECT_EQ(windowed->coverage, inMemory->coverage);
     EXPECT_EQ(windowed->consensus.bases, inMemory->consensus.bases);
-    // Every read was loaded once and has given its trace data back.
+    // Every read was loaded once and has given its per-base data back:
+    // without indel detection nothing comes back to a released read.
     EXPECT_EQ(windowed->readQualities.size(), static_cast<size_t>(layout.reads));
     for (const Sequence* read : *windowed) {
         EXPECT_EQ(read->state.UpperBound(), 0) << read->name;
-        EXPECT_EQ(read->base1.UpperBound(), read->unpaddedLength) << read->name;
+        EXPECT_EQ(read->base1.UpperBound(), 0) << read->name;
+        EXPECT_TRUE(read->alignMap.empty()) << read->name;
     }
 }
 

@@ -33,7 +33,7 @@ inline std::string PlainConsensus(int length, unsigned seed = 7)
     return text;
 }
 
-inline long& Channel(Sequence& read, char base, int k)
+inline int& Channel(Sequence& read, char base, int k)
 {
     switch (base) {
     case 'A': return read.heightA[k];

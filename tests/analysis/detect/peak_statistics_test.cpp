@@ -179,6 +179,29 @@ TEST(PeakStatisticsTest, ShoulderKeepsTheDisagreementFlags)
     EXPECT_EQ(4 | 16, read.state[2]);
 }
 
+// The loader holds heights to the int range; twice a second peak beyond
+// half of it still counts against the called peak.
+TEST(PeakStatisticsTest, CleanCalledPeakRuleHoldsForHeightsNearTheIntLimit)
+{
+    struct Case {
+        long second;
+        int state;
+    };
+    const Case cases[] = {
+        {1000000000L, kUsableSecond | kClean},
+        {1000000001L, kUsableSecond},
+        {1100000000L, kUsableSecond},
+        {2147483647L, kUsableSecond},
+    };
+    for (const Case& c : cases) {
+        ReadFixture f("A");
+        Sequence& read = f.AddRead("A");
+        ReadFixture::SetPeaks(read, 1, 2000000001L, c.second, 0, 0, 'C');
+        read.ComputePeakStatistics();
+        EXPECT_EQ(c.state, read.state[1]) << c.second;
+    }
+}
+
 // --- Residuals ---
 
 TEST(PeakStatisticsTest, FewSameBasePeaksAreMeasuredAgainstTheReadMean)

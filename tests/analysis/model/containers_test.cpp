@@ -155,17 +155,17 @@ TEST(OffsetArray, BoundsOneToNHoldZeroesAndResizeDiscardsOldValues)
 {
     OffsetArray<long> array(1, 4);
     EXPECT_EQ(array.lowerBound, 1);
-    ASSERT_EQ(array.data->size(), 4u);
+    ASSERT_EQ(array.Size(), 4u);
     for (int i = 1; i <= 4; ++i)
         EXPECT_EQ(array[i], 0);
     array[1] = 11;
     array[4] = 44;
-    EXPECT_EQ((*array.data)[0], 11);
-    EXPECT_EQ((*array.data)[3], 44);
+    EXPECT_EQ(array.Data()[0], 11);
+    EXPECT_EQ(array.Data()[3], 44);
     EXPECT_EQ(array.UpperBound(), 4);
 
     array.Resize(1, 6);
-    ASSERT_EQ(array.data->size(), 6u);
+    ASSERT_EQ(array.Size(), 6u);
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(array[i], 0);
 }
@@ -173,17 +173,17 @@ TEST(OffsetArray, BoundsOneToNHoldZeroesAndResizeDiscardsOldValues)
 TEST(OffsetArray, EmptyRangeAndOtherLowerBounds)
 {
     OffsetArray<float> empty(1, 0);
-    EXPECT_TRUE(empty.data->empty());
+    EXPECT_EQ(empty.Size(), 0u);
     EXPECT_FALSE(empty.Covers(1));
 
     OffsetArray<char> fromZero(0, 0);
-    EXPECT_EQ(fromZero.data->size(), 1u);
+    EXPECT_EQ(fromZero.Size(), 1u);
     EXPECT_TRUE(fromZero.Covers(0));
     EXPECT_FALSE(fromZero.Covers(1));
 
     OffsetArray<int> negative(-2, 2);
     negative[-2] = 5;
-    EXPECT_EQ((*negative.data)[0], 5);
+    EXPECT_EQ(negative.Data()[0], 5);
     negative.Resize(3, 4);
     EXPECT_EQ(negative.lowerBound, 3);
     EXPECT_EQ(negative[3], 0);

@@ -76,8 +76,8 @@ TEST(Sequence, InitialValues)
     EXPECT_EQ(read.hetLogOdds, 0.0f);
     EXPECT_EQ(read.strandMeans[0], nullptr);
     EXPECT_EQ(read.base1.lowerBound, 0);
-    EXPECT_EQ(read.base1.data->size(), 1u);
-    EXPECT_EQ(read.genotype.data->size(), 1u);
+    EXPECT_EQ(read.base1.Size(), 1u);
+    EXPECT_EQ(read.genotype.Size(), 1u);
     EXPECT_TRUE(read.alignMap.empty());
     EXPECT_TRUE(read.peakPositions.empty());
 }
@@ -665,7 +665,7 @@ TEST(Sequence, DiscardingTraceArrays)
     read.DiscardTraceArrays(false);
     EXPECT_TRUE(read.genotype.Covers(4));
     EXPECT_TRUE(read.score.Covers(4));
-    for (const OffsetArray<long>* a : {&read.heightA, &read.heightT, &read.height1, &read.height2})
+    for (const OffsetArray<int>* a : {&read.heightA, &read.heightT, &read.height1, &read.height2})
         EXPECT_FALSE(a->Covers(1));
     for (const OffsetArray<float>* a : {&read.resMajor1, &read.average2, &read.areaRatio})
         EXPECT_FALSE(a->Covers(1));
