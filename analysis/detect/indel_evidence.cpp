@@ -91,8 +91,6 @@ public:
         cells.assign(lo.size() * static_cast<size_t>(width), kImpossible);
     }
 
-    void Reset() { std::fill(cells.begin(), cells.end(), kImpossible); }
-
     int First(int i) const { return first[static_cast<size_t>(i)]; }
     int Width() const { return width; }
     double* Row(int i) { return &cells[static_cast<size_t>(i) * static_cast<size_t>(width)]; }
@@ -380,8 +378,10 @@ void IndelFit::AlignLength(int L, double gap)
         hetExpected[static_cast<size_t>(j)] =
             HetPairCode(CharAt(maxInsertion + j), CharAt(maxInsertion + j + L));
 
+    // No reset between lengths: every pass writes the same in-band cells
+    // before it reads them, and reads no other cell than the never-written
+    // ones, which keep kImpossible from the constructor.
     BandedMatrix& M = *matrix;
-    M.Reset();
     M.At(0, 0) = 0.0;
     for (int j = 1; j <= w; ++j) {
         if (M.Holds(0, j))
