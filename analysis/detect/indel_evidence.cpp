@@ -517,9 +517,8 @@ void IndelFit::AlignRow(int i, double gap)
         cells = Cells(row, j);
         most = Cells(rowBest, j);
         for (int q = 0; q < blocks; ++q) {
-            const LaneBlock cell = Advance(left[q], up[q], diagonal[q], het, codes + q * kLanes, gap);
-            most[q] = Most(leftMost[q], cell);
-            cells[q] = cell;
+            cells[q] = Advance(left[q], up[q], diagonal[q], het, codes + q * kLanes, gap);
+            most[q] = Most(leftMost[q], cells[q]);
         }
     }
     for (; j <= last; ++j, codes -= laneCount) {
