@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/detect/indel_base_codes.h"
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_likelihood_table.h"
@@ -49,19 +53,42 @@ int HetPairCode(char c1, char c2)
     return LikelihoodTable::PairCode(c1, c2);
 }
 
-// HetPairCode of every two characters that the scored bases' consensus
-// characters can be (A, C, G, T or N), by PairIndex.
+// Room for the distinct expected pairs of two consensus characters (11 of
+// them): the likelihoods of a scored base for all of them fit in two
+// registers of eight doubles.
+const int kExpectedPairSlots = 16;
+
+// The expected pair of every two characters that the scored bases'
+// consensus characters can be (A, C, G, T or N), by PairIndex, as a slot:
+// slot[a][b] stands for the pair code pairCode[slot[a][b]].
 struct HetPairTable {
-    unsigned char code[5][5];
+    unsigned char slot[5][5];
+    int pairCode[kExpectedPairSlots] = {};
+    int slotCount = 0;
 
     HetPairTable()
     {
         const char bases[] = "ACGTN";
         for (int a = 0; a < 5; ++a)
             for (int b = 0; b < 5; ++b)
-                code[a][b] = static_cast<unsigned char>(HetPairCode(bases[a], bases[b]));
+                slot[a][b] = static_cast<unsigned char>(SlotOf(HetPairCode(bases[a], bases[b])));
+    }
+
+    int SlotOf(int code)
+    {
+        for (int s = 0; s < slotCount; ++s)
+            if (pairCode[s] == code)
+                return s;
+        pairCode[slotCount] = code;
+        return slotCount++;
     }
 };
+
+const HetPairTable& ExpectedPairs()
+{
+    static const HetPairTable table;
+    return table;
+}
 
 int InsertedPairCode(char c)
 {
@@ -108,14 +135,14 @@ LaneBlock Filled(double value)
 
 // The next cell of a row in every lane of a block: the best of a gap from
 // the cell to its left, a gap from the one above and the diagonal step
-// with the heterozygous likelihood of the lane's expected pair, in the
-// order and with the ties of std::max.
+// with the heterozygous likelihood of the lane's expected pair (by slot),
+// in the order and with the ties of std::max.
 LaneBlock Advance(const LaneBlock& left, const LaneBlock& up, const LaneBlock& diagonal,
-    const double* het, const unsigned char* codes, double gap)
+    const double* het, const unsigned char* slots, double gap)
 {
     LaneBlock cell;
     for (int t = 0; t < kLanes; ++t) {
-        const double vertical = std::max(up.lane[t] + gap, diagonal.lane[t] + het[codes[t]]);
+        const double vertical = std::max(up.lane[t] + gap, diagonal.lane[t] + het[slots[t]]);
         cell.lane[t] = std::max(left.lane[t] + gap, vertical);
     }
     return cell;
@@ -127,6 +154,17 @@ LaneBlock Most(const LaneBlock& most, const LaneBlock& cell)
     for (int t = 0; t < kLanes; ++t)
         next.lane[t] = std::max(most.lane[t], cell.lane[t]);
     return next;
+}
+
+// Whether this processor holds a block of lanes in one register.
+bool HasWideLanes()
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    return wide;
+#else
+    return false;
+#endif
 }
 
 // A base for the expected-pair table: A, C, G, T, or 4 for anything else.
@@ -251,7 +289,14 @@ private:
     }
     int Count() const { return static_cast<int>(scored.size()); }
     void SetExpectedPairs();
+    void SlotLikelihoods(int c, double* het) const;
     void AlignRow(int i, double gap);
+    void AlignColumns(
+        int first, int kept, int last, const double* het, const unsigned char* slots, double gap);
+#if defined(__x86_64__)
+    void AlignColumnsWide(
+        int first, int kept, int last, const double* het, const unsigned char* slots, double gap);
+#endif
     int KeptColumn(int r) const;
     void TakeBreakpoints(int r);
     // The lane blocks of column j in a row of cells.
@@ -284,8 +329,8 @@ private:
     std::vector<int> lengths;
     int blocks = 0;
     int laneCount = 0;
-    // The expected pair of scored base c for the length of lane k:
-    // expected[c * laneCount + k].
+    // The expected pair of scored base c for the length of lane k, as a
+    // slot of the expected-pair table: expected[c * laneCount + k].
     std::vector<unsigned char> expected;
     // What an insertion pays for scored base j as an inserted base.
     std::vector<double> inserted;
@@ -465,17 +510,17 @@ void IndelFit::FitEveryLength(double gap, IndelRecord& record)
 // character and the one the length further on.
 void IndelFit::SetExpectedPairs()
 {
-    static const HetPairTable table;
+    const HetPairTable& table = ExpectedPairs();
     const int count = Count();
     std::vector<unsigned char> bases(static_cast<size_t>(count + maxInsertion + maxDeletion));
     for (size_t x = 0; x < bases.size(); ++x)
         bases[x] = static_cast<unsigned char>(PairIndex(CharAt(static_cast<int>(x))));
     expected.assign(static_cast<size_t>(count) * static_cast<size_t>(laneCount), 0);
     for (int c = 0; c < count; ++c) {
-        const unsigned char* here = table.code[bases[static_cast<size_t>(maxInsertion + c)]];
-        unsigned char* codes = &expected[static_cast<size_t>(c) * static_cast<size_t>(laneCount)];
+        const unsigned char* here = table.slot[bases[static_cast<size_t>(maxInsertion + c)]];
+        unsigned char* slots = &expected[static_cast<size_t>(c) * static_cast<size_t>(laneCount)];
         for (size_t k = 0; k < lengths.size(); ++k)
-            codes[k] = here[bases[static_cast<size_t>(maxInsertion + c + lengths[k])]];
+            slots[k] = here[bases[static_cast<size_t>(maxInsertion + c + lengths[k])]];
     }
 }
 
@@ -488,51 +533,130 @@ int IndelFit::KeptColumn(int r) const
     return maxInsertion > 0 && r - maxInsertion < rowLo ? hi[static_cast<size_t>(r)] : r - 1;
 }
 
+// The heterozygous likelihoods of scored base c by expected-pair slot;
+// a base outside the table's bins has none.
+void IndelFit::SlotLikelihoods(int c, double* het) const
+{
+    const HetPairTable& table = ExpectedPairs();
+    const double* row = hetRows[static_cast<size_t>(c)];
+    for (int s = 0; s < kExpectedPairSlots; ++s)
+        het[s] = row && s < table.slotCount ? row[table.pairCode[s]] : 0.0;
+}
+
 // Row i of every length, a column at a time: the lanes of a column do
 // not depend on each other. Cells outside the band are impossible; the
 // running maximum of the row is kept as far as the breakpoints read it.
 void IndelFit::AlignRow(int i, double gap)
 {
-    static const double noLikelihoods[LikelihoodTable::kCodeCount] = {};
     const int count = Count();
     const int first = lo[static_cast<size_t>(i)];
     const int last = hi[static_cast<size_t>(i)];
     const int kept = std::min(KeptColumn(i), last);
-    const double* het = hetRows[static_cast<size_t>(count - i)];
-    if (!het)
-        het = noLikelihoods;
+    double het[kExpectedPairSlots];
+    SlotLikelihoods(count - i, het);
     const LaneBlock start = Filled(i <= w ? edge[static_cast<size_t>(i)] : kImpossible);
     LaneBlock* cells = Cells(row, first - 1);
     LaneBlock* most = Cells(rowBest, first - 1);
     for (int q = 0; q < blocks; ++q)
         cells[q] = most[q] = start;
-    const unsigned char* codes =
+    const unsigned char* slots =
         &expected[static_cast<size_t>(count - first) * static_cast<size_t>(laneCount)];
-    int j = first;
-    for (; j <= kept; ++j, codes -= laneCount) {
-        const LaneBlock* up = Cells(above, j);
-        const LaneBlock* diagonal = Cells(above, j - 1);
-        const LaneBlock* left = Cells(row, j - 1);
-        const LaneBlock* leftMost = Cells(rowBest, j - 1);
-        cells = Cells(row, j);
-        most = Cells(rowBest, j);
-        for (int q = 0; q < blocks; ++q) {
-            cells[q] = Advance(left[q], up[q], diagonal[q], het, codes + q * kLanes, gap);
-            most[q] = Most(leftMost[q], cells[q]);
-        }
-    }
-    for (; j <= last; ++j, codes -= laneCount) {
-        const LaneBlock* up = Cells(above, j);
-        const LaneBlock* diagonal = Cells(above, j - 1);
-        const LaneBlock* left = Cells(row, j - 1);
-        cells = Cells(row, j);
-        for (int q = 0; q < blocks; ++q)
-            cells[q] = Advance(left[q], up[q], diagonal[q], het, codes + q * kLanes, gap);
-    }
+#if defined(__x86_64__)
+    if (HasWideLanes())
+        AlignColumnsWide(first, kept, last, het, slots, gap);
+    else
+#endif
+        AlignColumns(first, kept, last, het, slots, gap);
     cells = Cells(row, last + 1);
     for (int q = 0; q < blocks; ++q)
         cells[q] = Filled(kImpossible);
 }
+
+// The columns first .. last of a row, its running maximum up to kept.
+void IndelFit::AlignColumns(
+    int first, int kept, int last, const double* het, const unsigned char* slots, double gap)
+{
+    int j = first;
+    for (; j <= kept; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        const LaneBlock* leftMost = Cells(rowBest, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        LaneBlock* most = Cells(rowBest, j);
+        for (int q = 0; q < blocks; ++q) {
+            cells[q] = Advance(left[q], up[q], diagonal[q], het, slots + q * kLanes, gap);
+            most[q] = Most(leftMost[q], cells[q]);
+        }
+    }
+    for (; j <= last; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        for (int q = 0; q < blocks; ++q)
+            cells[q] = Advance(left[q], up[q], diagonal[q], het, slots + q * kLanes, gap);
+    }
+}
+
+#if defined(__x86_64__)
+// AlignColumns with a block of lanes in one register: the likelihoods of
+// the row's base for all sixteen slots sit in two registers, from which
+// one permutation picks every lane's own. VMAXPD returns its second operand
+// unless the first is greater, so std::max(a, b) is WideMax(b, a): the same
+// result for ties and NaNs. (The masked forms with every lane set name
+// their fallback, which the plain ones leave undefined.)
+const __mmask8 kEveryLane = 0xFF;
+
+__attribute__((target("avx512f"))) inline __m512d WideMax(__m512d a, __m512d b)
+{
+    return _mm512_mask_max_pd(a, kEveryLane, a, b);
+}
+
+__attribute__((target("avx512f"))) inline __m512d WideAdvance(const double* left,
+    const double* up, const double* diagonal, __m512d lowHet, __m512d highHet,
+    const unsigned char* slots, __m512d gaps)
+{
+    const __m512i index = _mm512_mask_cvtepu8_epi64(_mm512_setzero_si512(), kEveryLane,
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots)));
+    const __m512d het = _mm512_permutex2var_pd(lowHet, index, highHet);
+    const __m512d vertical = WideMax(_mm512_add_pd(_mm512_loadu_pd(diagonal), het),
+        _mm512_add_pd(_mm512_loadu_pd(up), gaps));
+    return WideMax(vertical, _mm512_add_pd(_mm512_loadu_pd(left), gaps));
+}
+
+__attribute__((target("avx512f"))) void IndelFit::AlignColumnsWide(
+    int first, int kept, int last, const double* het, const unsigned char* slots, double gap)
+{
+    const __m512d lowHet = _mm512_loadu_pd(het);
+    const __m512d highHet = _mm512_loadu_pd(het + kLanes);
+    const __m512d gaps = _mm512_set1_pd(gap);
+    int j = first;
+    for (; j <= kept; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        const LaneBlock* leftMost = Cells(rowBest, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        LaneBlock* most = Cells(rowBest, j);
+        for (int q = 0; q < blocks; ++q) {
+            const __m512d cell = WideAdvance(left[q].lane, up[q].lane, diagonal[q].lane, lowHet,
+                highHet, slots + q * kLanes, gaps);
+            _mm512_storeu_pd(cells[q].lane, cell);
+            _mm512_storeu_pd(most[q].lane, WideMax(cell, _mm512_loadu_pd(leftMost[q].lane)));
+        }
+    }
+    for (; j <= last; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        for (int q = 0; q < blocks; ++q)
+            _mm512_storeu_pd(cells[q].lane, WideAdvance(left[q].lane, up[q].lane,
+                diagonal[q].lane, lowHet, highHet, slots + q * kLanes, gaps));
+    }
+}
+#endif
 
 // The breakpoint that row r ends, for every length: the homozygous fit
 // before it and the best heterozygous alignment behind it, the row's
