@@ -88,18 +88,20 @@ std::vector<std::string> RealFits(const std::string& name)
     return fits;
 }
 
+// The longest insertion and deletion a fit tries, and its band.
+struct Shape {
+    int maxInsertion, maxDeletion, band;
+};
+const int kShapeCount = 5;
+
 // Reads of a random consensus with random qualities, noise peaks, no-calls
-// and planted indels of every length, fitted with several lengths and bands.
-std::vector<std::string> RandomFits()
+// and planted indels of every length, fitted with the shapes in turn.
+std::vector<std::string> RandomFits(const Shape (&shapes)[kShapeCount])
 {
     std::mt19937 random(20261231);
     auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
     IndelTest::TestContig t(IndelTest::PlainConsensus(700, 11));
     IndelDetector detector(false, t.options.minRepeatCopies);
-    struct Shape {
-        int maxInsertion, maxDeletion, band;
-    };
-    const Shape shapes[] = {{15, 15, 20}, {15, 15, 20}, {5, 9, 20}, {15, 15, 7}, {3, 2, 30}};
     std::vector<std::string> fits;
     for (int n = 0; n < 40; ++n) {
         const int first = 1 + below(100);
@@ -127,7 +129,7 @@ std::vector<std::string> RandomFits()
                 length = 4;
             t.PlantIndel(read, first + 30 + below(200), length, 0.2 + 0.1 * below(8));
         }
-        const Shape& s = shapes[n % 5];
+        const Shape& s = shapes[n % kShapeCount];
         const int start = first + below(30);
         const int end = n % 7 == 6 ? start + 12 : start + 40 + below(400);
         IndelRecord record;
@@ -336,7 +338,95 @@ TEST(IndelScanPins, RandomReads)
         "-0x1.44ea678614abp+7 -0x1.3dd9aca86a16fp+7 -0x1.04cd7e1baed71p+2 -0x1.cp+2 -0x1.cp+2 len "
         "1 down 2 sites 301 at 74",
     };
-    ExpectFits(RandomFits(), recorded);
+    ExpectFits(
+        RandomFits({{15, 15, 20}, {15, 15, 20}, {5, 9, 20}, {15, 15, 7}, {3, 2, 30}}), recorded);
+}
+
+// Lengths that fill three, four and five blocks of lanes and one lane
+// only, more insertions than deletions, and a narrow band.
+TEST(IndelScanPins, RandomReadsWithOtherLengths)
+{
+    const std::vector<std::string> recorded = {
+        "-0x1.2594c72179496p+6 -0x1.18addfabcca1fp+7 -0x1.7184b86ae4495p+5 -0x1.cp+2 "
+        "0x1.3f2c17b24fc52p+2 len 4 down 36 sites 51 at 103",
+        "-0x1.5a692505e667bp+4 -0x1.d14d919e22955p+4 -0x1.5ed9c8416cd6cp+2 -0x1.cp+2 -0x1.cp+2 len "
+        "7 down 3 sites 25 at 82",
+        "-0x1.2d34754e3f09bp+7 -0x1.8816500d5e8d3p+7 -0x1.9e1b41881d335p+6 -0x1.62e9e4c1c9cp+1 "
+        "0x1.2f1fc6203ad31p+2 len 10 down 56 sites 136 at 139",
+        "-0x1.eb949fb44cf5ap+6 -0x1.eb7a28423e688p+6 -0x1.fce1aea35624cp+1 -0x1.cp+2 -0x1.cp+2 len "
+        "1 down 3 sites 235 at 306",
+        "-0x1.84a9dcfee6992p+5 -0x1.562ecc73e1793p+5 -0x1.7f7427b73e391p+2 -0x1.cp+2 -0x1.cp+2 len "
+        "1 down 2 sites 97 at 128",
+        "-0x1.9cd0dc6961e88p+8 -0x1.b694cf6604409p+9 -0x1.733b54397d1e6p+8 0x1.4b3fb8fe16cp+2 "
+        "0x1.2ee4a1a7ad5b7p+2 len 1 down 227 sites 322 at 116",
+        "-0x1.5af1d78b58c4p+66 -0x1.28bc40654add7p+5 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.3208e383c877p+7 -0x1.2d1234dad31fdp+7 -0x1.1ce6c093d9663p-2 -0x1.cp+2 -0x1.cp+2 len "
+        "3 down 2 sites 353 at 21",
+        "-0x1.b2a72affbb859p+8 -0x1.b361aaa63157ep+9 -0x1.9156bccb2a845p+8 0x1.9bbe42072ccp+2 "
+        "0x1.2e70a5a246821p+2 len 4 down 301 sites 385 at 145",
+        "-0x1.45aaf1705bf64p+7 -0x1.5b6c69113b91bp+7 -0x1.96dea64e6066ap+6 -0x1.77d3e58b66cp+2 "
+        "0x1.35bf14712f882p+2 len 1 down 36 sites 104 at 110",
+        "-0x1.5af1d78b58c4p+66 -0x1.33d9c27e95315p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.5af1d78b58c4p+66 0x0p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites 0 at -1",
+        "-0x1.5af1d78b58c4p+66 -0x1.de3a449f6c415p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.5af1d78b58c4p+66 -0x1.463c56c863b19p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.22d4ff630936cp+8 -0x1.29065fd1f7af1p+8 -0x1.856ebe72b6fbap+4 -0x1.cp+2 "
+        "0x1.3e54e273355b3p+2 len 1 down 11 sites 161 at 205",
+        "-0x1.4f53b6a008ee3p+5 -0x1.382d09fc02446p+5 -0x1.a518dc370d264p+1 -0x1.cp+2 -0x1.cp+2 len "
+        "3 down 5 sites 78 at 129",
+        "-0x1.52fc5140b291dp+7 -0x1.02b65c952c4c8p+8 -0x1.e88ee8664bc2ap+6 0x1.f6b2d0d1c2p-2 "
+        "0x1.2eeb3ebaf082bp+2 len 9 down 70 sites 151 at 151",
+        "-0x1.21d4eeba846d6p+8 -0x1.d9fe5738cbf9cp+8 -0x1.67ef9b6747511p+7 0x1.de08d292f6cp+1 "
+        "0x1.2f5b58ee68098p+2 len 4 down 124 sites 326 at 220",
+        "-0x1.7b6d606e9950ep+8 -0x1.23dbe4613e08ap+9 -0x1.59884eb02aebbp+8 0x1.46fc805f058p+1 "
+        "0x1.2e9129cd7b743p+2 len 10 down 194 sites 262 at 127",
+        "-0x1.5af1d78b58c4p+66 0x0p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites 0 at -1",
+        "-0x1.5af1d78b58c4p+66 -0x1.ed0cd6a817e1ap+3 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.7b9c112b17011p+8 -0x1.8093f73f671ep+9 -0x1.40fab78ec378dp+8 0x1.0a1c6bc56ep+1 "
+        "0x1.2e5a07ffb33dcp+2 len 2 down 192 sites 362 at 281",
+        "-0x1.2d12483343c94p+5 -0x1.15dc6a4949f61p+5 -0x1.896caff3b83cep+1 -0x1.cp+2 -0x1.cp+2 len "
+        "3 down 2 sites 79 at 198",
+        "-0x1.7dc6462475d02p+5 -0x1.836507c195614p+5 -0x1.b83bf10f0b7f8p+1 -0x1.cp+2 -0x1.cp+2 len "
+        "4 down 2 sites 114 at 166",
+        "-0x1.0e285abc2aa7p+8 -0x1.31978e50903b5p+8 -0x1.d8c0288740a35p+7 -0x1.873759778c7p+2 "
+        "0x1.2f413d2dfbc1ep+2 len 1 down 74 sites 132 at 126",
+        "-0x1.8baf526882a05p+4 -0x1.6079718b5d969p+4 -0x1.1ac4cfa8495fdp+0 -0x1.cp+2 -0x1.cp+2 len "
+        "3 down 2 sites 47 at 64",
+        "-0x1.5af1d78b58c4p+66 0x0p+0 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites 0 at -1",
+        "-0x1.5af1d78b58c4p+66 -0x1.4022424a276b8p+2 0x0p+0 -0x1.cp+2 -0x1.cp+2 len 0 down 0 sites "
+        "0 at -1",
+        "-0x1.eb192bd06862ap+6 -0x1.50a8262e67f23p+7 -0x1.58db902eb6cccp+5 0x1.e2e342d4422p-1 "
+        "0x1.2ef896522be45p+2 len 12 down 33 sites 172 at 54",
+        "-0x1.8bf310e5054e3p+8 -0x1.977ad3fef035bp+8 -0x1.bb1cff8abf429p+4 -0x1.bdc4df03fa1p+0 "
+        "0x1.37f81e8b89187p+2 len 1 down 11 sites 324 at 358",
+        "-0x1.9922fc082ae8bp+6 -0x1.01707b139c94fp+7 -0x1.3ba88315d0c3ap+6 -0x1.cp+2 "
+        "0x1.50771a4161d4cp+2 len 12 down 34 sites 46 at 129",
+        "-0x1.b70c7fc4aa8e4p+5 -0x1.9fe93235dd31ap+5 -0x1.871639c55db68p+1 -0x1.cp+2 -0x1.cp+2 len "
+        "4 down 2 sites 130 at 84",
+        "-0x1.f4a62bebcc8e1p+6 -0x1.84b5523b3636fp+7 -0x1.3faf6b2faf3bep+6 0x1.feb2bc7fdap-4 "
+        "0x1.2f2ecc49fc3d5p+2 len 3 down 76 sites 192 at 170",
+        "-0x1.6f1fc12a81282p+8 -0x1.0137b6f41d73bp+9 -0x1.1130acb57f1dap+8 0x1.8b808416cbp-2 "
+        "0x1.2eb0d5a43f324p+2 len 11 down 140 sites 345 at 219",
+        "-0x1.c3fd2926169b4p+4 -0x1.530ad03d9a953p+5 -0x1.4d5acb989ccaap+4 -0x1.cp+2 -0x1.cp+2 len "
+        "1 down 9 sites 10 at 91",
+        "-0x1.9fa095938a9e5p+3 -0x1.b61a0fab6eae3p+3 -0x1.99a77846a2c58p+1 -0x1.cp+2 -0x1.cp+2 len "
+        "4 down 2 sites 23 at 124",
+        "-0x1.c5cc1bbeb26a4p+3 -0x1.dc574be17fe23p+3 -0x1.df582bd83529ap+1 -0x1.cp+2 -0x1.cp+2 len "
+        "6 down 5 sites 26 at 115",
+        "-0x1.5da996c40c465p+7 -0x1.90e6897990e5cp+7 -0x1.4ea856f27521ep+6 -0x1.7961019f665p+0 "
+        "0x1.2e78ccaeddb78p+2 len 15 down 47 sites 247 at 316",
+        "-0x1.9a6dc2d5a1565p+5 -0x1.8360096feb4a2p+5 -0x1.9370dd7fe2823p+1 -0x1.cp+2 -0x1.cp+2 len "
+        "6 down 3 sites 88 at 115",
+        "-0x1.44ea678614abp+7 -0x1.3dd9aca86a16fp+7 -0x1.04cd7e1baed71p+2 -0x1.cp+2 -0x1.cp+2 len "
+        "1 down 2 sites 301 at 74",
+    };
+    ExpectFits(
+        RandomFits({{10, 12, 20}, {20, 20, 20}, {20, 3, 20}, {12, 12, 9}, {1, 1, 5}}), recorded);
 }
 
 }  // namespace
