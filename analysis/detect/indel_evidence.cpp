@@ -296,6 +296,9 @@ private:
 #if defined(__x86_64__)
     void AlignColumnsWide(
         int first, int kept, int last, const double* het, const unsigned char* slots, double gap);
+    template <int Chunk>
+    void AlignChunkWide(int q, int first, int kept, int last, __m512d lowHet, __m512d highHet,
+        const unsigned char* slots, __m512d gaps);
 #endif
     int KeptColumn(int r) const;
     void TakeBreakpoints(int r);
@@ -607,53 +610,78 @@ void IndelFit::AlignColumns(
 // result for ties and NaNs. (The masked forms with every lane set name
 // their fallback, which the plain ones leave undefined.)
 const __mmask8 kEveryLane = 0xFF;
+const int kWideChunk = 4;
 
 __attribute__((target("avx512f"))) inline __m512d WideMax(__m512d a, __m512d b)
 {
     return _mm512_mask_max_pd(a, kEveryLane, a, b);
 }
 
-__attribute__((target("avx512f"))) inline __m512d WideAdvance(const double* left,
-    const double* up, const double* diagonal, __m512d lowHet, __m512d highHet,
-    const unsigned char* slots, __m512d gaps)
+__attribute__((target("avx512f"))) inline __m512d WideAdvance(__m512d left, const double* up,
+    const double* diagonal, __m512d lowHet, __m512d highHet, const unsigned char* slots,
+    __m512d gaps)
 {
     const __m512i index = _mm512_mask_cvtepu8_epi64(_mm512_setzero_si512(), kEveryLane,
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots)));
     const __m512d het = _mm512_permutex2var_pd(lowHet, index, highHet);
-    const __m512d vertical = WideMax(_mm512_add_pd(_mm512_loadu_pd(diagonal), het),
-        _mm512_add_pd(_mm512_loadu_pd(up), gaps));
-    return WideMax(vertical, _mm512_add_pd(_mm512_loadu_pd(left), gaps));
+    const __m512d vertical = WideMax(
+        _mm512_add_pd(_mm512_loadu_pd(diagonal), het), _mm512_add_pd(_mm512_loadu_pd(up), gaps));
+    return WideMax(vertical, _mm512_add_pd(left, gaps));
 }
 
+// Chunk blocks of a row from block q on, side by side: the cell to the
+// left and the running maximum stay in registers from column to column.
+template <int Chunk>
+__attribute__((target("avx512f"))) void IndelFit::AlignChunkWide(int q, int first, int kept,
+    int last, __m512d lowHet, __m512d highHet, const unsigned char* slots, __m512d gaps)
+{
+    __m512d left[Chunk], most[Chunk];
+    for (int t = 0; t < Chunk; ++t) {
+        left[t] = _mm512_loadu_pd(Cells(row, first - 1)[q + t].lane);
+        most[t] = _mm512_loadu_pd(Cells(rowBest, first - 1)[q + t].lane);
+    }
+    slots += q * kLanes;
+    int j = first;
+    for (; j <= kept; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j) + q;
+        const LaneBlock* diagonal = Cells(above, j - 1) + q;
+        LaneBlock* cells = Cells(row, j) + q;
+        LaneBlock* mostCells = Cells(rowBest, j) + q;
+        for (int t = 0; t < Chunk; ++t) {
+            left[t] = WideAdvance(
+                left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
+            most[t] = WideMax(left[t], most[t]);
+            _mm512_storeu_pd(cells[t].lane, left[t]);
+            _mm512_storeu_pd(mostCells[t].lane, most[t]);
+        }
+    }
+    for (; j <= last; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j) + q;
+        const LaneBlock* diagonal = Cells(above, j - 1) + q;
+        LaneBlock* cells = Cells(row, j) + q;
+        for (int t = 0; t < Chunk; ++t) {
+            left[t] = WideAdvance(
+                left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
+            _mm512_storeu_pd(cells[t].lane, left[t]);
+        }
+    }
+}
+
+// The blocks of a row four at a time, as many as there are registers for
+// (the last chunk takes the rest).
 __attribute__((target("avx512f"))) void IndelFit::AlignColumnsWide(
     int first, int kept, int last, const double* het, const unsigned char* slots, double gap)
 {
     const __m512d lowHet = _mm512_loadu_pd(het);
     const __m512d highHet = _mm512_loadu_pd(het + kLanes);
     const __m512d gaps = _mm512_set1_pd(gap);
-    int j = first;
-    for (; j <= kept; ++j, slots -= laneCount) {
-        const LaneBlock* up = Cells(above, j);
-        const LaneBlock* diagonal = Cells(above, j - 1);
-        const LaneBlock* left = Cells(row, j - 1);
-        const LaneBlock* leftMost = Cells(rowBest, j - 1);
-        LaneBlock* cells = Cells(row, j);
-        LaneBlock* most = Cells(rowBest, j);
-        for (int q = 0; q < blocks; ++q) {
-            const __m512d cell = WideAdvance(left[q].lane, up[q].lane, diagonal[q].lane, lowHet,
-                highHet, slots + q * kLanes, gaps);
-            _mm512_storeu_pd(cells[q].lane, cell);
-            _mm512_storeu_pd(most[q].lane, WideMax(cell, _mm512_loadu_pd(leftMost[q].lane)));
+    for (int q = 0; q < blocks; q += kWideChunk) {
+        switch (std::min(kWideChunk, blocks - q)) {
+        case 1: AlignChunkWide<1>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        case 2: AlignChunkWide<2>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        case 3: AlignChunkWide<3>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        default: AlignChunkWide<4>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
         }
-    }
-    for (; j <= last; ++j, slots -= laneCount) {
-        const LaneBlock* up = Cells(above, j);
-        const LaneBlock* diagonal = Cells(above, j - 1);
-        const LaneBlock* left = Cells(row, j - 1);
-        LaneBlock* cells = Cells(row, j);
-        for (int q = 0; q < blocks; ++q)
-            _mm512_storeu_pd(cells[q].lane, WideAdvance(left[q].lane, up[q].lane,
-                diagonal[q].lane, lowHet, highHet, slots + q * kLanes, gaps));
     }
 }
 #endif
