@@ -541,9 +541,9 @@ int IndelFit::KeptColumn(int r) const
 void IndelFit::SlotLikelihoods(int c, double* het) const
 {
     const HetPairTable& table = ExpectedPairs();
-    const double* row = hetRows[static_cast<size_t>(c)];
+    const double* likelihoods = hetRows[static_cast<size_t>(c)];
     for (int s = 0; s < kExpectedPairSlots; ++s)
-        het[s] = row && s < table.slotCount ? row[table.pairCode[s]] : 0.0;
+        het[s] = likelihoods && s < table.slotCount ? likelihoods[table.pairCode[s]] : 0.0;
 }
 
 // Row i of every length, a column at a time: the lanes of a column do
@@ -631,22 +631,31 @@ __attribute__((target("avx512f"))) inline __m512d WideAdvance(__m512d left, cons
 
 // Chunk blocks of a row from block q on, side by side: the cell to the
 // left and the running maximum stay in registers from column to column.
+// The rows are reached through locals, since the stores of whole registers
+// may alias anything the fit holds.
 template <int Chunk>
 __attribute__((target("avx512f"))) void IndelFit::AlignChunkWide(int q, int first, int kept,
     int last, __m512d lowHet, __m512d highHet, const unsigned char* slots, __m512d gaps)
 {
+    const int mask = ring - 1;
+    const int stride = blocks;
+    const ptrdiff_t slotsPerColumn = laneCount;
+    const LaneBlock* const aboveCells = above.data() + q;
+    LaneBlock* const rowCells = row.data() + q;
+    LaneBlock* const bestCells = rowBest.data() + q;
+    auto column = [mask, stride](int j) { return static_cast<ptrdiff_t>((j & mask) * stride); };
     __m512d left[Chunk], most[Chunk];
     for (int t = 0; t < Chunk; ++t) {
-        left[t] = _mm512_loadu_pd(Cells(row, first - 1)[q + t].lane);
-        most[t] = _mm512_loadu_pd(Cells(rowBest, first - 1)[q + t].lane);
+        left[t] = _mm512_loadu_pd(rowCells[column(first - 1) + t].lane);
+        most[t] = _mm512_loadu_pd(bestCells[column(first - 1) + t].lane);
     }
     slots += q * kLanes;
     int j = first;
-    for (; j <= kept; ++j, slots -= laneCount) {
-        const LaneBlock* up = Cells(above, j) + q;
-        const LaneBlock* diagonal = Cells(above, j - 1) + q;
-        LaneBlock* cells = Cells(row, j) + q;
-        LaneBlock* mostCells = Cells(rowBest, j) + q;
+    for (; j <= kept; ++j, slots -= slotsPerColumn) {
+        const LaneBlock* up = aboveCells + column(j);
+        const LaneBlock* diagonal = aboveCells + column(j - 1);
+        LaneBlock* cells = rowCells + column(j);
+        LaneBlock* mostCells = bestCells + column(j);
         for (int t = 0; t < Chunk; ++t) {
             left[t] = WideAdvance(
                 left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
@@ -655,10 +664,10 @@ __attribute__((target("avx512f"))) void IndelFit::AlignChunkWide(int q, int firs
             _mm512_storeu_pd(mostCells[t].lane, most[t]);
         }
     }
-    for (; j <= last; ++j, slots -= laneCount) {
-        const LaneBlock* up = Cells(above, j) + q;
-        const LaneBlock* diagonal = Cells(above, j - 1) + q;
-        LaneBlock* cells = Cells(row, j) + q;
+    for (; j <= last; ++j, slots -= slotsPerColumn) {
+        const LaneBlock* up = aboveCells + column(j);
+        const LaneBlock* diagonal = aboveCells + column(j - 1);
+        LaneBlock* cells = rowCells + column(j);
         for (int t = 0; t < Chunk; ++t) {
             left[t] = WideAdvance(
                 left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
