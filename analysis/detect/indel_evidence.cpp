@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/detect/indel_base_codes.h"
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_likelihood_table.h"
@@ -49,6 +53,43 @@ int HetPairCode(char c1, char c2)
     return LikelihoodTable::PairCode(c1, c2);
 }
 
+// Room for the distinct expected pairs of two consensus characters (11 of
+// them): the likelihoods of a scored base for all of them fit in two
+// registers of eight doubles.
+const int kExpectedPairSlots = 16;
+
+// The expected pair of every two characters that the scored bases'
+// consensus characters can be (A, C, G, T or N), by PairIndex, as a slot:
+// slot[a][b] stands for the pair code pairCode[slot[a][b]].
+struct HetPairTable {
+    unsigned char slot[5][5];
+    int pairCode[kExpectedPairSlots] = {};
+    int slotCount = 0;
+
+    HetPairTable()
+    {
+        const char bases[] = "ACGTN";
+        for (int a = 0; a < 5; ++a)
+            for (int b = 0; b < 5; ++b)
+                slot[a][b] = static_cast<unsigned char>(SlotOf(HetPairCode(bases[a], bases[b])));
+    }
+
+    int SlotOf(int code)
+    {
+        for (int s = 0; s < slotCount; ++s)
+            if (pairCode[s] == code)
+                return s;
+        pairCode[slotCount] = code;
+        return slotCount++;
+    }
+};
+
+const HetPairTable& ExpectedPairs()
+{
+    static const HetPairTable table;
+    return table;
+}
+
 int InsertedPairCode(char c)
 {
     return c == 'N' ? LikelihoodTable::PairCode('N', 'N') : LikelihoodTable::PairCode(c, 'B');
@@ -75,53 +116,68 @@ double Median(std::vector<double>& values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5;
 }
 
-// The alignment matrix of one candidate length, kept only inside the band:
-// row i holds the columns First(i) .. First(i) + width - 1, which take in
-// lo[i] - 1 .. hi[i]; every other cell is impossible.
-class BandedMatrix {
-public:
-    BandedMatrix(const std::vector<int>& lo, const std::vector<int>& hi, int w)
-        : first(lo.size()), width(w + 1)
-    {
-        first[0] = 0;
-        for (size_t i = 1; i < lo.size(); ++i) {
-            first[i] = std::max(0, lo[i] - 1);
-            width = std::max(width, hi[i] - first[i] + 1);
-        }
-        cells.assign(lo.size() * static_cast<size_t>(width), kImpossible);
-    }
-
-    void Reset() { std::fill(cells.begin(), cells.end(), kImpossible); }
-
-    int First(int i) const { return first[static_cast<size_t>(i)]; }
-    int Width() const { return width; }
-    double* Row(int i) { return &cells[static_cast<size_t>(i) * static_cast<size_t>(width)]; }
-    const double* Row(int i) const
-    {
-        return &cells[static_cast<size_t>(i) * static_cast<size_t>(width)];
-    }
-
-    double Get(int i, int j) const
-    {
-        const int c = j - first[static_cast<size_t>(i)];
-        if (c < 0 || c >= width)
-            return kImpossible;
-        return cells[static_cast<size_t>(i) * static_cast<size_t>(width) + static_cast<size_t>(c)];
-    }
-
-    bool Holds(int i, int j) const
-    {
-        const int c = j - first[static_cast<size_t>(i)];
-        return c >= 0 && c < width;
-    }
-
-    double& At(int i, int j) { return Row(i)[j - first[static_cast<size_t>(i)]]; }
-
-private:
-    std::vector<int> first;
-    int width;
-    std::vector<double> cells;
+// The candidate lengths are aligned side by side, one lane per length,
+// kLanes lanes to a block. Every lane does exactly the additions and
+// comparisons of a length aligned on its own, so the results are the same
+// bits; the lanes only hide the one dependence from cell to cell.
+const int kLanes = 8;
+struct LaneBlock {
+    double lane[kLanes];
 };
+
+LaneBlock Filled(double value)
+{
+    LaneBlock cells;
+    for (double& cell : cells.lane)
+        cell = value;
+    return cells;
+}
+
+// The next cell of a row in every lane of a block: the best of a gap from
+// the cell to its left, a gap from the one above and the diagonal step
+// with the heterozygous likelihood of the lane's expected pair (by slot),
+// in the order and with the ties of std::max.
+LaneBlock Advance(const LaneBlock& left, const LaneBlock& up, const LaneBlock& diagonal,
+    const double* het, const unsigned char* slots, double gap)
+{
+    LaneBlock cell;
+    for (int t = 0; t < kLanes; ++t) {
+        const double vertical = std::max(up.lane[t] + gap, diagonal.lane[t] + het[slots[t]]);
+        cell.lane[t] = std::max(left.lane[t] + gap, vertical);
+    }
+    return cell;
+}
+
+LaneBlock Most(const LaneBlock& most, const LaneBlock& cell)
+{
+    LaneBlock next;
+    for (int t = 0; t < kLanes; ++t)
+        next.lane[t] = std::max(most.lane[t], cell.lane[t]);
+    return next;
+}
+
+// Whether this processor holds a block of lanes in one register.
+bool HasWideLanes()
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    return wide;
+#else
+    return false;
+#endif
+}
+
+// A base for the expected-pair table: A, C, G, T, or 4 for anything else.
+int PairIndex(char c)
+{
+    switch (c) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return 4;
+    }
+}
 
 int QualityAt(const Sequence& read, int i)
 {
@@ -232,8 +288,25 @@ private:
         return row ? row[expected] : 0.0;
     }
     int Count() const { return static_cast<int>(scored.size()); }
-    void AlignLength(int L, double gap);
-    void TakeBestBreakpoints(int L, IndelRecord& record) const;
+    void SetExpectedPairs();
+    void SlotLikelihoods(int c, double* het) const;
+    void AlignRow(int i, double gap);
+    void AlignColumns(
+        int first, int kept, int last, const double* het, const unsigned char* slots, double gap);
+#if defined(__x86_64__)
+    void AlignColumnsWide(
+        int first, int kept, int last, const double* het, const unsigned char* slots, double gap);
+    template <int Chunk>
+    void AlignChunkWide(int q, int first, int kept, int last, __m512d lowHet, __m512d highHet,
+        const unsigned char* slots, __m512d gaps);
+#endif
+    int KeptColumn(int r) const;
+    void TakeBreakpoints(int r);
+    // The lane blocks of column j in a row of cells.
+    LaneBlock* Cells(std::vector<LaneBlock>& cells, int j) const
+    {
+        return &cells[static_cast<size_t>((j & (ring - 1)) * blocks)];
+    }
     bool InRead(int i) const { return i >= 1 && (step > 0 ? i < n : i <= n); }
 
     const Sequence& read;
@@ -252,9 +325,28 @@ private:
     std::vector<double> cum;  // running sum of the homozygous fit
     int w = 0;
     std::vector<int> lo, hi;
-    std::unique_ptr<BandedMatrix> matrix;
     std::vector<const double*> hetRows;  // by scored base: its bin and observed pair
-    std::vector<int> hetExpected;  // by scored base, for the length being aligned
+
+    // The candidate lengths, insertions (negative) first, by lane; the
+    // lanes of the last block beyond them are padding.
+    std::vector<int> lengths;
+    int blocks = 0;
+    int laneCount = 0;
+    // The expected pair of scored base c for the length of lane k, as a
+    // slot of the expected-pair table: expected[c * laneCount + k].
+    std::vector<unsigned char> expected;
+    // What an insertion pays for scored base j as an inserted base.
+    std::vector<double> inserted;
+    // The alignment keeps two rows (the one above and the one being
+    // filled) and the running maximum of the row being filled, each in a
+    // ring of columns: the blocks of column j are at blocks * (j % ring).
+    int ring = 0;
+    std::vector<LaneBlock> above, row, rowBest;
+    std::vector<double> edge;  // the cells of row 0 and column 0
+    // The best breakpoint of each lane so far: its total, the row's
+    // maximum it took and its row.
+    std::vector<double> laneTotal, laneRowBest;
+    std::vector<int> laneRow;
 };
 
 // The read range: the read indices at both ends of the consensus range,
@@ -347,11 +439,14 @@ void IndelFit::SetBand(int band)
         lo[static_cast<size_t>(i)] = i < w ? 1 : i - (w - 1);
         hi[static_cast<size_t>(i)] = i < count - (w - 1) ? i + w - 1 : count;
     }
-    matrix.reset(new BandedMatrix(lo, hi, w));
 }
 
 // Every candidate length, insertions (negative) first, deletions behind
-// them: the first best total wins.
+// them: the first best total wins. The alignment of the read against the
+// two alleles of one length runs from the far end of the range backwards:
+// row i stands for scored base count - i, column j for the expected pair of
+// scored base count - j. All lengths are aligned together, one lane each,
+// a row at a time; only the rows that end a breakpoint are filled.
 void IndelFit::FitEveryLength(double gap, IndelRecord& record)
 {
     const int count = Count();
@@ -361,92 +456,275 @@ void IndelFit::FitEveryLength(double gap, IndelRecord& record)
         if (s.binIndex >= 0)
             hetRows[static_cast<size_t>(j)] = detector.hetTable.Row(s.binIndex, s.observed);
     }
-    hetExpected.assign(static_cast<size_t>(count), 0);
-    for (int L = -maxInsertion; L <= maxDeletion; ++L) {
-        if (L == 0)
+    for (int L = -maxInsertion; L <= maxDeletion; ++L)
+        if (L != 0)
+            lengths.push_back(L);
+    const int lastRow = count - 1 - maxInsertion;
+    if (lengths.empty() || lastRow < 2)
+        return;
+    blocks = (static_cast<int>(lengths.size()) + kLanes - 1) / kLanes;
+    laneCount = blocks * kLanes;
+    SetExpectedPairs();
+    inserted.assign(static_cast<size_t>(count), 0.0);
+    for (int j = 0; j < count; ++j)
+        inserted[static_cast<size_t>(j)] = Het(j, InsertedPairCode(CharAt(maxInsertion + j)));
+
+    // A row writes its columns lo - 1 .. hi + 1, at most 2w + 1 of them.
+    ring = 1;
+    while (ring < 2 * w + 4)
+        ring *= 2;
+    const size_t cells = static_cast<size_t>(blocks) * static_cast<size_t>(ring);
+    above.assign(cells, LaneBlock{});
+    row.assign(cells, LaneBlock{});
+    rowBest.assign(cells, LaneBlock{});
+    edge.assign(static_cast<size_t>(w + 1), 0.0);
+    for (int j = 1; j <= w; ++j)
+        edge[static_cast<size_t>(j)] = edge[static_cast<size_t>(j - 1)] + gap;
+    for (int j = 0; j <= w + 1; ++j) {
+        LaneBlock* cells = Cells(above, j);
+        for (int q = 0; q < blocks; ++q)
+            cells[q] = Filled(j <= w ? edge[static_cast<size_t>(j)] : kImpossible);
+    }
+
+    const size_t lanes = lengths.size();
+    laneTotal.assign(lanes, -HUGE_VAL);
+    laneRowBest.assign(lanes, 0.0);
+    laneRow.assign(lanes, -1);
+    for (int i = 1; i <= lastRow; ++i) {
+        AlignRow(i, gap);
+        if (i >= 2)
+            TakeBreakpoints(i);
+        std::swap(above, row);
+    }
+    for (size_t k = 0; k < lanes; ++k) {
+        if (!(laneTotal[k] > record.pIndel))
             continue;
-        AlignLength(L, gap);
-        TakeBestBreakpoints(L, record);
+        const int b = count - 1 - maxInsertion - laneRow[k];
+        record.pIndel = laneTotal[k];
+        record.indelLen = lengths[k];
+        record.pIndelIR = laneRowBest[k];
+        record.nSites = count - 1;
+        record.downstreamLen = laneRow[k];
+        record.indelPosn = scored[static_cast<size_t>(maxInsertion + b + 1)].consensusPosition;
     }
 }
 
-// The alignment of the read against the two alleles of one length, from
-// the far end of the range backwards: row i stands for scored base
-// count - i, column j for the expected pair of scored base count - j.
-void IndelFit::AlignLength(int L, double gap)
+// The expected pair of every scored base for every length: its consensus
+// character and the one the length further on.
+void IndelFit::SetExpectedPairs()
+{
+    const HetPairTable& table = ExpectedPairs();
+    const int count = Count();
+    std::vector<unsigned char> bases(static_cast<size_t>(count + maxInsertion + maxDeletion));
+    for (size_t x = 0; x < bases.size(); ++x)
+        bases[x] = static_cast<unsigned char>(PairIndex(CharAt(static_cast<int>(x))));
+    expected.assign(static_cast<size_t>(count) * static_cast<size_t>(laneCount), 0);
+    for (int c = 0; c < count; ++c) {
+        const unsigned char* here = table.slot[bases[static_cast<size_t>(maxInsertion + c)]];
+        unsigned char* slots = &expected[static_cast<size_t>(c) * static_cast<size_t>(laneCount)];
+        for (size_t k = 0; k < lengths.size(); ++k)
+            slots[k] = here[bases[static_cast<size_t>(maxInsertion + c + lengths[k])]];
+    }
+}
+
+// The last column of row r whose running maximum a breakpoint reads: the
+// one before the diagonal, unless an insertion longer than the band's
+// reach there takes the whole row.
+int IndelFit::KeptColumn(int r) const
+{
+    const int rowLo = lo[static_cast<size_t>(r)] - 1;
+    return maxInsertion > 0 && r - maxInsertion < rowLo ? hi[static_cast<size_t>(r)] : r - 1;
+}
+
+// The heterozygous likelihoods of scored base c by expected-pair slot;
+// a base outside the table's bins has none.
+void IndelFit::SlotLikelihoods(int c, double* het) const
+{
+    const HetPairTable& table = ExpectedPairs();
+    const double* likelihoods = hetRows[static_cast<size_t>(c)];
+    for (int s = 0; s < kExpectedPairSlots; ++s)
+        het[s] = likelihoods && s < table.slotCount ? likelihoods[table.pairCode[s]] : 0.0;
+}
+
+// Row i of every length, a column at a time: the lanes of a column do
+// not depend on each other. Cells outside the band are impossible; the
+// running maximum of the row is kept as far as the breakpoints read it.
+void IndelFit::AlignRow(int i, double gap)
 {
     const int count = Count();
-    for (int j = 0; j < count; ++j)
-        hetExpected[static_cast<size_t>(j)] =
-            HetPairCode(CharAt(maxInsertion + j), CharAt(maxInsertion + j + L));
+    const int first = lo[static_cast<size_t>(i)];
+    const int last = hi[static_cast<size_t>(i)];
+    const int kept = std::min(KeptColumn(i), last);
+    double het[kExpectedPairSlots];
+    SlotLikelihoods(count - i, het);
+    const LaneBlock start = Filled(i <= w ? edge[static_cast<size_t>(i)] : kImpossible);
+    LaneBlock* cells = Cells(row, first - 1);
+    LaneBlock* most = Cells(rowBest, first - 1);
+    for (int q = 0; q < blocks; ++q)
+        cells[q] = most[q] = start;
+    const unsigned char* slots =
+        &expected[static_cast<size_t>(count - first) * static_cast<size_t>(laneCount)];
+#if defined(__x86_64__)
+    if (HasWideLanes())
+        AlignColumnsWide(first, kept, last, het, slots, gap);
+    else
+#endif
+        AlignColumns(first, kept, last, het, slots, gap);
+    cells = Cells(row, last + 1);
+    for (int q = 0; q < blocks; ++q)
+        cells[q] = Filled(kImpossible);
+}
 
-    BandedMatrix& M = *matrix;
-    M.Reset();
-    M.At(0, 0) = 0.0;
-    for (int j = 1; j <= w; ++j) {
-        if (M.Holds(0, j))
-            M.At(0, j) = M.Get(0, j - 1) + gap;
-        if (M.Holds(j, 0))
-            M.At(j, 0) = M.Get(j - 1, 0) + gap;
+// The columns first .. last of a row, its running maximum up to kept.
+void IndelFit::AlignColumns(
+    int first, int kept, int last, const double* het, const unsigned char* slots, double gap)
+{
+    int j = first;
+    for (; j <= kept; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        const LaneBlock* leftMost = Cells(rowBest, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        LaneBlock* most = Cells(rowBest, j);
+        for (int q = 0; q < blocks; ++q) {
+            cells[q] = Advance(left[q], up[q], diagonal[q], het, slots + q * kLanes, gap);
+            most[q] = Most(leftMost[q], cells[q]);
+        }
     }
-    const int width = M.Width();
-    for (int i = 1; i <= count; ++i) {
-        const double* hetRow = hetRows[static_cast<size_t>(count - i)];
-        double* row = M.Row(i);
-        const double* above = M.Row(i - 1);
-        const int first = M.First(i);
-        const int aboveFirst = M.First(i - 1);
-        const int last = hi[static_cast<size_t>(i)];
-        // The cell to the left is carried in a register: it is the one
-        // dependence from cell to cell.
-        double left = row[lo[static_cast<size_t>(i)] - 1 - first];
-        for (int j = lo[static_cast<size_t>(i)]; j <= last; ++j) {
-            const double e = hetRow ? hetRow[hetExpected[static_cast<size_t>(count - j)]] : 0.0;
-            const int up = j - aboveFirst;
-            const double fromAbove = up < width ? above[up] : kImpossible;
-            const double vertical = std::max(fromAbove + gap, above[up - 1] + e);
-            left = std::max(left + gap, vertical);
-            row[j - first] = left;
+    for (; j <= last; ++j, slots -= laneCount) {
+        const LaneBlock* up = Cells(above, j);
+        const LaneBlock* diagonal = Cells(above, j - 1);
+        const LaneBlock* left = Cells(row, j - 1);
+        LaneBlock* cells = Cells(row, j);
+        for (int q = 0; q < blocks; ++q)
+            cells[q] = Advance(left[q], up[q], diagonal[q], het, slots + q * kLanes, gap);
+    }
+}
+
+#if defined(__x86_64__)
+// AlignColumns with a block of lanes in one register: the likelihoods of
+// the row's base for all sixteen slots sit in two registers, from which
+// one permutation picks every lane's own. VMAXPD returns its second operand
+// unless the first is greater, so std::max(a, b) is WideMax(b, a): the same
+// result for ties and NaNs. (The masked forms with every lane set name
+// their fallback, which the plain ones leave undefined.)
+const __mmask8 kEveryLane = 0xFF;
+const int kWideChunk = 4;
+
+__attribute__((target("avx512f"))) inline __m512d WideMax(__m512d a, __m512d b)
+{
+    return _mm512_mask_max_pd(a, kEveryLane, a, b);
+}
+
+__attribute__((target("avx512f"))) inline __m512d WideAdvance(__m512d left, const double* up,
+    const double* diagonal, __m512d lowHet, __m512d highHet, const unsigned char* slots,
+    __m512d gaps)
+{
+    const __m512i index = _mm512_mask_cvtepu8_epi64(_mm512_setzero_si512(), kEveryLane,
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots)));
+    const __m512d het = _mm512_permutex2var_pd(lowHet, index, highHet);
+    const __m512d vertical = WideMax(
+        _mm512_add_pd(_mm512_loadu_pd(diagonal), het), _mm512_add_pd(_mm512_loadu_pd(up), gaps));
+    return WideMax(vertical, _mm512_add_pd(left, gaps));
+}
+
+// Chunk blocks of a row from block q on, side by side: the cell to the
+// left and the running maximum stay in registers from column to column.
+// The rows are reached through locals, since the stores of whole registers
+// may alias anything the fit holds.
+template <int Chunk>
+__attribute__((target("avx512f"))) void IndelFit::AlignChunkWide(int q, int first, int kept,
+    int last, __m512d lowHet, __m512d highHet, const unsigned char* slots, __m512d gaps)
+{
+    const int mask = ring - 1;
+    const int stride = blocks;
+    const ptrdiff_t slotsPerColumn = laneCount;
+    const LaneBlock* const aboveCells = above.data() + q;
+    LaneBlock* const rowCells = row.data() + q;
+    LaneBlock* const bestCells = rowBest.data() + q;
+    auto column = [mask, stride](int j) { return static_cast<ptrdiff_t>((j & mask) * stride); };
+    __m512d left[Chunk], most[Chunk];
+    for (int t = 0; t < Chunk; ++t) {
+        left[t] = _mm512_loadu_pd(rowCells[column(first - 1) + t].lane);
+        most[t] = _mm512_loadu_pd(bestCells[column(first - 1) + t].lane);
+    }
+    slots += q * kLanes;
+    int j = first;
+    for (; j <= kept; ++j, slots -= slotsPerColumn) {
+        const LaneBlock* up = aboveCells + column(j);
+        const LaneBlock* diagonal = aboveCells + column(j - 1);
+        LaneBlock* cells = rowCells + column(j);
+        LaneBlock* mostCells = bestCells + column(j);
+        for (int t = 0; t < Chunk; ++t) {
+            left[t] = WideAdvance(
+                left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
+            most[t] = WideMax(left[t], most[t]);
+            _mm512_storeu_pd(cells[t].lane, left[t]);
+            _mm512_storeu_pd(mostCells[t].lane, most[t]);
+        }
+    }
+    for (; j <= last; ++j, slots -= slotsPerColumn) {
+        const LaneBlock* up = aboveCells + column(j);
+        const LaneBlock* diagonal = aboveCells + column(j - 1);
+        LaneBlock* cells = rowCells + column(j);
+        for (int t = 0; t < Chunk; ++t) {
+            left[t] = WideAdvance(
+                left[t], up[t].lane, diagonal[t].lane, lowHet, highHet, slots + t * kLanes, gaps);
+            _mm512_storeu_pd(cells[t].lane, left[t]);
         }
     }
 }
 
-// Every breakpoint of one length: the homozygous fit before it and the
-// best heterozygous alignment behind it; an insertion also pays for its
-// inserted bases.
-void IndelFit::TakeBestBreakpoints(int L, IndelRecord& record) const
+// The blocks of a row four at a time, as many as there are registers for
+// (the last chunk takes the rest).
+__attribute__((target("avx512f"))) void IndelFit::AlignColumnsWide(
+    int first, int kept, int last, const double* het, const unsigned char* slots, double gap)
+{
+    const __m512d lowHet = _mm512_loadu_pd(het);
+    const __m512d highHet = _mm512_loadu_pd(het + kLanes);
+    const __m512d gaps = _mm512_set1_pd(gap);
+    for (int q = 0; q < blocks; q += kWideChunk) {
+        switch (std::min(kWideChunk, blocks - q)) {
+        case 1: AlignChunkWide<1>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        case 2: AlignChunkWide<2>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        case 3: AlignChunkWide<3>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        default: AlignChunkWide<4>(q, first, kept, last, lowHet, highHet, slots, gaps); break;
+        }
+    }
+}
+#endif
+
+// The breakpoint that row r ends, for every length: the homozygous fit
+// before it and the best heterozygous alignment behind it, the row's
+// maximum up to the diagonal (an insertion: up to its inserted bases, or
+// the whole row); an insertion also pays for its inserted bases. Rows are
+// filled from the far end, so a later row is an earlier breakpoint, and
+// an equal total replaces the one kept.
+void IndelFit::TakeBreakpoints(int r)
 {
     const int count = Count();
-    const BandedMatrix& M = *matrix;
-    const int width = M.Width();
-    for (int b = 0; maxInsertion + 1 + b < count - 1; ++b) {
-        const int r = count - 1 - maxInsertion - b;
-        const int rowLo = lo[static_cast<size_t>(r)] - 1;
+    const int b = count - 1 - maxInsertion - r;
+    const int rowLo = lo[static_cast<size_t>(r)] - 1;
+    for (size_t k = 0; k < lengths.size(); ++k) {
+        const int L = lengths[k];
         int last = r - 1;
         if (L < 0)
             last = r + L >= rowLo ? r + L - 1 : hi[static_cast<size_t>(r)];
-        const double* row = M.Row(r);
-        const int first = M.First(r);
-        double best = M.Get(r, rowLo);
-        for (int c = rowLo + 1; c <= last && c - first < width; ++c)
-            best = std::max(best, row[c - first]);
+        const int q = static_cast<int>(k) / kLanes;
+        const double best = Cells(rowBest, std::max(last, rowLo))[q].lane[k % kLanes];
         double candidate;
         if (L > 0) {
             candidate = cum[static_cast<size_t>(maxInsertion + b)] + best;
         } else {
             candidate = cum[static_cast<size_t>(maxInsertion + b + L)] + best;
-            for (int t = 1; t <= -L; ++t) {
-                const int j = maxInsertion + b + 1 - t;
-                candidate += Het(j, InsertedPairCode(CharAt(maxInsertion + j)));
-            }
+            for (int t = 1; t <= -L; ++t)
+                candidate += inserted[static_cast<size_t>(maxInsertion + b + 1 - t)];
         }
-        if (candidate > record.pIndel) {
-            record.pIndel = candidate;
-            record.indelLen = L;
-            record.pIndelIR = best;
-            record.nSites = count - 1;
-            record.downstreamLen = r;
-            record.indelPosn = scored[static_cast<size_t>(maxInsertion + b + 1)].consensusPosition;
+        if (candidate >= laneTotal[k]) {
+            laneTotal[k] = candidate;
+            laneRowBest[k] = best;
+            laneRow[k] = r;
         }
     }
 }
