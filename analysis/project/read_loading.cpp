@@ -3,7 +3,6 @@
 // and amplitudes from its POLY file.
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -66,10 +65,8 @@ bool IsDigit(char c)
 // The starts of the first `most` words of line (runs of chars other than
 // white space); their count. The rows are read in place, word by word,
 // without a copy of any word.
-int WordStarts(const String& line, const char* starts[], int most)
+int WordStarts(const char* p, const char* end, const char* starts[], int most)
 {
-    const char* p = line.data;
-    const char* const end = line.data + line.length;
     int count = 0;
     while (count < most) {
         while (p < end && IsSpace(*p))
@@ -81,6 +78,11 @@ int WordStarts(const String& line, const char* starts[], int most)
             ++p;
     }
     return count;
+}
+
+int WordStarts(const FileReader::LineView& line, const char* starts[], int most)
+{
+    return WordStarts(line.begin, line.end, starts, most);
 }
 
 // The decimal integer at the start of text, read as strtoll reads it: an
@@ -151,6 +153,12 @@ int ScaledHeight(const char* word, double scale)
     return static_cast<int>(value);
 }
 
+// The upper case of a letter as toupper gives it in the C locale.
+char ToUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 char Complement(char base)
 {
     switch (base) {
@@ -174,7 +182,7 @@ struct PolyScales {
 };
 
 // The header's words as they are; a missing number reads as 0.
-PolyScales ReadPolyScales(const String& header)
+PolyScales ReadPolyScales(const FileReader::LineView& header)
 {
     const char* word[PolyFormat::kHeaderWords];
     const int count = WordStarts(header, word, PolyFormat::kHeaderWords);
@@ -194,7 +202,7 @@ PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool
     PolyRecord record;
     // Areas of real traces pass the int range, so they are read whole.
     record.calledArea = ToWhole(words[2]);
-    char second = static_cast<char>(std::toupper(static_cast<unsigned char>(words[4][0])));
+    char second = ToUpper(words[4][0]);
     record.secondBase = complemented ? Complement(second) : second;
     if (record.secondBase != PolyFormat::kNoSecondBase) {
         record.secondPosition = ToInt(words[5]);
@@ -359,10 +367,11 @@ bool RunContext::ReadPhdPart(Contig& contig, Sequence& read, String& path)
 // end of the file).
 void RunContext::ReadPhdRows(Sequence& read, const String& path)
 {
+    FileReader::LineView line;
     bool found = false;
-    while (!found && reader.ReadLine(lineBuffer))
-        found = lineBuffer.StartsWith(PhdFormat::kBeginDna);
-    if (!found || !reader.ReadLine(lineBuffer)) {
+    while (!found && reader.ReadLineInPlace(line, lineBuffer))
+        found = line.StartsWith(PhdFormat::kBeginDna);
+    if (!found || !reader.ReadLineInPlace(line, lineBuffer)) {
         std::cerr << "ERROR: invalid PHD file " << path;
         throw InvalidPhdFile();
     }
@@ -370,16 +379,17 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
     const int n = read.unpaddedLength;
     int row = 1;
     do {
-        if (lineBuffer.StartsWith(PhdFormat::kEndDna))
+        if (line.StartsWith(PhdFormat::kEndDna))
             return;
-        if (!lineBuffer.HasText())
+        const char* word[3];
+        const int count = WordStarts(line, word, 3);
+        if (count == 0)
             continue;
         if (row > n) {
             std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
-        const char* word[3];
-        if (WordStarts(lineBuffer, word, 3) < 3) {
+        if (count < 3) {
             std::cerr << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
@@ -389,7 +399,7 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
         call.peakPosition = ToInt(word[2]);
         read.SetBaseCall(row, call);
         ++row;
-    } while (reader.ReadLine(lineBuffer));
+    } while (reader.ReadLineInPlace(line, lineBuffer));
 }
 
 // The tags after the rows. Only with "-inhibitcleartags" are the manual
@@ -398,8 +408,9 @@ void RunContext::ReadPhdTags(Contig& contig, Sequence& read, const String& path)
 {
     const String ownSource = String("SOURCE: ") + String(options->tagSource);
     String source;
-    while (reader.ReadLine(lineBuffer)) {
-        if (!lineBuffer.StartsWith(PhdFormat::kBeginTag))
+    FileReader::LineView line;
+    while (reader.ReadLineInPlace(line, lineBuffer)) {
+        if (!line.StartsWith(PhdFormat::kBeginTag))
             continue;
         if (!reader.ReadLine(lineBuffer))
             return;
@@ -473,9 +484,11 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
         std::cerr << "    Reading file " << path << std::endl;
 
     PolyScales scales;
-    while (reader.ReadLine(lineBuffer)) {
-        if (lineBuffer.HasText()) {
-            scales = ReadPolyScales(lineBuffer);
+    FileReader::LineView line;
+    while (reader.ReadLineInPlace(line, lineBuffer)) {
+        const char* first;
+        if (WordStarts(line, &first, 1) != 0) {
+            scales = ReadPolyScales(line);
             break;
         }
     }
@@ -487,11 +500,11 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     int k = read.complemented ? n : 1;
     auto pastEnd = [&]() { return k < 1 || k > n; };
     int matched = 0;
-    while (!pastEnd() && reader.ReadLine(lineBuffer)) {
-        if (!lineBuffer.HasText())
-            continue;
+    while (!pastEnd() && reader.ReadLineInPlace(line, lineBuffer)) {
         const char* words[PolyFormat::kRowWords];
-        const int count = WordStarts(lineBuffer, words, PolyFormat::kRowWords);
+        const int count = WordStarts(line, words, PolyFormat::kRowWords);
+        if (count == 0)
+            continue;
         int position = count > 1 ? ToInt(words[1]) : 0;
         while (!pastEnd() && position > read.GetPeakPosition(k)) {
             read.SetPolyData(k, PolyRecord());
