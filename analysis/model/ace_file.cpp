@@ -89,6 +89,41 @@ bool HasWord(const std::string& line)
     return false;
 }
 
+// How far a contig pass has taken a read's record.
+enum class RecordStage { kBases, kDsLine };
+
+// Takes one line of a read's record as the loader would read it from the
+// file: the words up to a word "QA" are its bases, the rest of that line
+// its quality clip, and the next line with a word its DS line. False once
+// the record is complete. (A QA line that ends the file leaves the record
+// incomplete, as no DS line follows.)
+bool TakeRecordLine(AceReadText& text, RecordStage& stage, const std::string& line)
+{
+    if (stage == RecordStage::kDsLine) {
+        if (!HasWord(line))
+            return true;
+        text.dsLine = line;
+        text.complete = true;
+        return false;
+    }
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && IsSpace(line[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < line.size() && !IsSpace(line[stop]))
+            ++stop;
+        if (line.compare(at, stop - at, "QA") == 0) {
+            text.qualityRest.assign(line, stop, std::string::npos);
+            stage = RecordStage::kDsLine;
+            return true;
+        }
+        text.padded.append(line, at, stop - at);
+        at = stop;
+    }
+    return true;
+}
+
 // The words of a CT block's first line: contig, type, source, start, end.
 bool ReadTagHeader(const std::string& line, AceFile::TagBlock& block)
 {
@@ -149,6 +184,9 @@ private:
         std::string name;
         bool hasRecord = false;
         long long textLength = 0;  // bases of the RD record, pads included
+        AceReadText text;
+        RecordStage stage = RecordStage::kBases;
+        bool taking = false;  // whether the pass still takes lines of the record
     };
 
     bool NextLine()
@@ -158,6 +196,8 @@ private:
         ++lineNumber;
         if (counted != kNone)
             CountText();
+        if (!taking.empty())
+            TakeRecordLines();
         return true;
     }
 
@@ -275,6 +315,51 @@ private:
         pending.hasRecord = true;
         pending.textLength = 0;
         counted = found->second;
+        StartRecord(found->second);
+    }
+
+    // The lines of the record that begins after this RD line are taken for
+    // the loader as they pass. A record still in its bases when another
+    // begins would take in that one's lines too: it is left to the loader,
+    // so that no more than one record grows with the lines read.
+    void StartRecord(size_t index)
+    {
+        DropRecordsInBases();
+        PendingRead& pending = reads[index];
+        pending.text = AceReadText();
+        pending.stage = RecordStage::kBases;
+        if (!pending.taking) {
+            pending.taking = true;
+            taking.push_back(index);
+        }
+    }
+
+    void DropRecordsInBases()
+    {
+        size_t kept = 0;
+        for (size_t index : taking) {
+            PendingRead& pending = reads[index];
+            if (pending.stage == RecordStage::kBases) {
+                pending.taking = false;
+                pending.text = AceReadText();
+            } else {
+                taking[kept++] = index;
+            }
+        }
+        taking.resize(kept);
+    }
+
+    void TakeRecordLines()
+    {
+        size_t kept = 0;
+        for (size_t index : taking) {
+            PendingRead& pending = reads[index];
+            if (TakeRecordLine(pending.text, pending.stage, line))
+                taking[kept++] = index;
+            else
+                pending.taking = false;
+        }
+        taking.resize(kept);
     }
 
     // The length of the read's text is needed to place it against the
@@ -338,7 +423,7 @@ private:
 
     bool AtKnownTail() const
     {
-        if (!tagBlocks || !pastThisContig || counted != kNone)
+        if (!tagBlocks || !pastThisContig || counted != kNone || !taking.empty())
             return false;
         const auto block = FirstBlockFromNextLine();
         return block == tagBlocks->end() || block->firstLine > lineNumber;
@@ -359,6 +444,7 @@ private:
     {
         counted = kNone;
         DropDisplacedReference();
+        contig->aceTextsFile = ace.fileName;
         for (PendingRead& pending : reads) {
             if (!pending.hasRecord) {
                 std::cerr << "Warning: sequence " << pending.name << " in contig "
@@ -377,6 +463,9 @@ private:
             }
             pending.read->nameIndex = static_cast<int>(contig->readNames.size());
             contig->readNames.push_back(pending.name);
+            if (!pending.text.complete)
+                pending.text = AceReadText();
+            contig->aceTexts.push_back(std::move(pending.text));
             if (pending.name.size() > contig->longestNameLength)
                 contig->longestNameLength = static_cast<unsigned int>(pending.name.size());
             contig->readsByName[pending.name] = pending.read.get();
@@ -423,6 +512,7 @@ private:
     std::map<std::string, size_t> pendingByName;
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t counted = kNone;  // the read whose RD text is being read
+    std::vector<size_t> taking;  // the reads whose records the pass is taking
     const std::vector<TagBlock>* tagBlocks;
 };
 

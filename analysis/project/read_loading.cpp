@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -218,14 +219,10 @@ PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool
     return record;
 }
 
-// The rest of the QA line: the quality clip, limited to the aligned range.
-void ReadQualityClip(std::istream& in, Sequence& read)
+// The quality clip from the rest of the QA line, limited to the aligned
+// range.
+void SetQualityClip(const std::string& rest, Sequence& read)
 {
-    std::string rest;
-    if (!std::getline(in, rest)) {
-        std::cerr << "Error reading QA line" << std::endl;
-        throw 1;
-    }
     std::istringstream limits(rest);
     int qualityFirst = 0, qualityLast = 0, alignFirst = 0, alignLast = 0;
     if (!(limits >> qualityFirst >> qualityLast >> alignFirst >> alignLast)) {
@@ -239,17 +236,20 @@ void ReadQualityClip(std::istream& in, Sequence& read)
     read.SetQualityRegion(qualityFirst, qualityLast);
 }
 
-// The word after "PHD_FILE:" on the DS line that follows the QA line; false
-// when the line names none.
-bool ReadPhdFileName(std::istream& in, std::string& name)
+// The rest of the QA line: the quality clip.
+void ReadQualityClip(std::istream& in, Sequence& read)
 {
-    // Assemblers write a blank line between the QA and DS records; any
-    // other record there is an error.
-    std::string line;
-    do {
-        if (!std::getline(in, line))
-            throw InvalidDsLine();
-    } while (!HasWord(line));
+    std::string rest;
+    if (!std::getline(in, rest)) {
+        std::cerr << "Error reading QA line" << std::endl;
+        throw 1;
+    }
+    SetQualityClip(rest, read);
+}
+
+// The word after "PHD_FILE:" on a DS line; false when the line names none.
+bool ParsePhdFileName(const std::string& line, std::string& name)
+{
     std::istringstream entries(line);
     std::string word;
     if (!(entries >> word) || word != "DS")
@@ -259,6 +259,47 @@ bool ReadPhdFileName(std::istream& in, std::string& name)
         named = word == "PHD_FILE:";
     if (named && !(entries >> name))
         throw InvalidDsLine();
+    return named;
+}
+
+// The PHD file name of the DS line that follows the QA line.
+bool ReadPhdFileName(std::istream& in, std::string& name)
+{
+    // Assemblers write a blank line between the QA and DS records; any
+    // other record there is an error.
+    std::string line;
+    do {
+        if (!std::getline(in, line))
+            throw InvalidDsLine();
+    } while (!HasWord(line));
+    return ParsePhdFileName(line, name);
+}
+
+// The record from the read's position in the ACE file, for a read whose
+// record the contig pass did not take whole.
+bool ReadAceRecord(const std::string& aceFilePath, Sequence& read, std::string& phdFile)
+{
+    std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
+    if (!in.is_open() || !in.seekg(read.acePosition))
+        throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
+
+    std::string word;
+    std::string padded;
+    while (in >> word && word != "QA")
+        padded += word;
+    read.SetPaddedSequence(String(padded));
+    ReadQualityClip(in, read);
+    return ReadPhdFileName(in, phdFile);
+}
+
+// The record as the contig pass took it; its text is given up, as every
+// read is loaded once.
+bool TakeAceRecord(AceReadText& text, Sequence& read, std::string& phdFile)
+{
+    read.SetPaddedSequence(String(text.padded));
+    SetQualityClip(text.qualityRest, read);
+    const bool named = ParsePhdFileName(text.dsLine, phdFile);
+    text = AceReadText();
     return named;
 }
 
@@ -317,19 +358,13 @@ bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
     if (options->verbosity >= 2)
         std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex] << " from ACE file"
                   << std::endl;
-    std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
-    if (!in.is_open() || !in.seekg(read.acePosition))
-        throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
-
-    std::string word;
-    std::string padded;
-    while (in >> word && word != "QA")
-        padded += word;
-    read.SetPaddedSequence(String(padded));
-    ReadQualityClip(in, read);
-
+    // The pass's text stands for the record only in the file it read.
+    const size_t index = static_cast<size_t>(read.nameIndex);
+    const bool taken = contig.aceTextsFile == aceFilePath && read.nameIndex >= 0 &&
+        index < contig.aceTexts.size() && contig.aceTexts[index].complete;
     std::string phdFile;
-    bool named = ReadPhdFileName(in, phdFile);
+    const bool named = taken ? TakeAceRecord(contig.aceTexts[index], read, phdFile)
+                             : ReadAceRecord(aceFilePath, read, phdFile);
     read.AllocateTraceData();
     if (!named) {
         std::cerr << "    No PHD file named for sequence " << read.name << " - skipping.\n";

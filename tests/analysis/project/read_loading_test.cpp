@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -543,6 +544,111 @@ TEST_F(LoadTest, AceRecordErrors)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Load(*contig->front()), "Error reading QA line\n");
     EXPECT_EQ(code, 1);
+}
+
+// What loading gives for every read of an ACE file's first contig: its
+// messages, its thrown int and the parts of the read that its record sets.
+struct RecordLoad {
+    std::string messages;
+    int code = 0;
+    bool valid = false;
+    std::vector<int> alignMap;
+    std::string bases;
+    int qualityStart = 0;
+    int qualityEnd = 0;
+    std::string phdFile;
+
+    bool operator==(const RecordLoad& o) const
+    {
+        return messages == o.messages && code == o.code && valid == o.valid &&
+            alignMap == o.alignMap && bases == o.bases && qualityStart == o.qualityStart &&
+            qualityEnd == o.qualityEnd && phdFile == o.phdFile;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordLoad& l)
+{
+    return out << "{" << l.messages << "|" << l.code << "|" << l.bases << "|" << l.qualityStart
+               << "-" << l.qualityEnd << "|" << l.phdFile << "}";
+}
+
+class RecordTest : public LoadTest {
+protected:
+    // The loads of the contig's reads, each from the record that the contig
+    // pass took, or with fromFile from the file itself; taken tells which
+    // records the pass took.
+    std::vector<RecordLoad> LoadAll(const std::string& ace, bool fromFile, std::string& taken)
+    {
+        dir.Write("edit_dir/p.ace", ace);
+        AceFile file(context.aceFilePath.c_str(), &options, &context, &all);
+        ::testing::internal::CaptureStderr();
+        contig = file.ReadContig(file.ReadContigIndex()->front());
+        ::testing::internal::GetCapturedStderr();
+        taken.clear();
+        for (const AceReadText& text : contig->aceTexts)
+            taken += text.complete ? 'y' : 'n';
+        if (fromFile)
+            contig->aceTexts.clear();
+        std::vector<RecordLoad> loads;
+        for (Sequence* read : *contig) {
+            RecordLoad load;
+            load.messages = Load(*read);
+            load.code = code;
+            load.valid = read->valid;
+            load.alignMap = read->alignMap;
+            for (int k = 1; k <= read->unpaddedLength; ++k)
+                load.bases += read->base1[k];
+            load.qualityStart = read->GetQualityStart();
+            load.qualityEnd = read->GetQualityEnd();
+            load.phdFile = Text(read->phdFile);
+            loads.push_back(load);
+        }
+        return loads;
+    }
+};
+
+// A record that the contig pass takes loads as the same record read from
+// the file; a record it cannot take whole is left to the file.
+TEST_F(RecordTest, TakenRecordsLoadAsTheFileReadsThem)
+{
+    using namespace std::string_literals;
+    const std::string head = "AS 2 2\n\nCO c 4 2 1 U\nACGT\n\nAF r U 1\nAF s C 1\n\n";
+    const std::string ds = "DS CHROMAT_FILE: x PHD_FILE: r.phd.1 TIME: x\n";
+    const struct {
+        std::string body;
+        std::string taken;
+    } cases[] = {
+        {"RD r 4 0 0\nACGT\n\nQA 1 4 1 4\n" + ds + "\nRD s 4 0 0\nAC\nGT\nQA 2 3 1 4\n\n\n" +
+                ds,
+            "yy"},
+        {"RD r 4 0 0\r\nA C\tG T\r\n\r\nQA 1 4 1 4\r\n \r\n" + ds, "y"},
+        {"RD r 4 0 0\nACGT QA 1 3 1 4 extra\n" + ds + "RD s 2 0 0\nac\n QA  -1 9 1 2\n" + ds,
+            "yy"},
+        {"RD r 4 0 0\nAC\0GT\nQA 1 4 1 4\n"s + ds, "y"},
+        // Without QA the first text runs on into the next record.
+        {"RD r 4 0 0\nACGT\n\nRD s 4 0 0\nTTTT\nQA 1 4 1 4\n" + ds, "ny"},
+        // A second record of the same read replaces the first.
+        {"RD r 4 0 0\nAAAA\nQA 1 4 1 4\nRD r 4 0 0\nCCCC\nQA 1 4 1 4\n" + ds, "y"},
+        // The DS line is the next line with a word, whatever it is.
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n\nCO d 4 0 0 U\nACGT\n", "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\nWA{\n", "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4\n" + ds, "y"},
+        // Ends of the file inside a record.
+        {"RD r 4 0 0\nACGT\nQA", "n"},
+        {"RD r 4 0 0\nACGT\nQA\n" + ds, "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4", "n"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n\n", "n"},
+        {"RD r 4 0 0\nACGT\n", "n"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n" + ds.substr(0, ds.size() - 1), "y"},
+    };
+    for (const auto& c : cases) {
+        std::string taken;
+        std::string fromFile;
+        const std::vector<RecordLoad> viaPass = LoadAll(head + c.body, false, taken);
+        const std::vector<RecordLoad> viaFile = LoadAll(head + c.body, true, fromFile);
+        EXPECT_EQ(taken, c.taken) << c.body;
+        EXPECT_EQ(viaPass, viaFile) << c.body;
+    }
 }
 
 TEST_F(LoadTest, DsLineMayFollowBlankLines)
