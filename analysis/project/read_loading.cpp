@@ -63,6 +63,9 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Digits that a long long holds whatever they are.
+constexpr int kDigitsBelowLimit = 18;
+
 // The starts of the first `most` words of line (runs of chars other than
 // white space); their count. The rows are read in place, word by word,
 // without a copy of any word.
@@ -86,6 +89,18 @@ int WordStarts(const FileReader::LineView& line, const char* starts[], int most)
     return WordStarts(line.begin, line.end, starts, most);
 }
 
+// The magnitude of the digits from text on, after those that gave
+// magnitude, held to limit.
+unsigned long long HeldMagnitude(const char* text, unsigned long long magnitude)
+{
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    for (; IsDigit(*text); ++text) {
+        const unsigned digit = static_cast<unsigned>(*text - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    return magnitude;
+}
+
 // The decimal integer at the start of text, read as strtoll reads it: an
 // optional sign and the digits up to the first other char (0 without
 // digits), held to the range of a long long.
@@ -94,12 +109,16 @@ long long LeadingInteger(const char* text)
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+')
         ++text;
-    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    // Below 10^18 no digit can carry the value to the limit, so the usual
+    // numbers are read without the test.
     unsigned long long magnitude = 0;
-    for (; IsDigit(*text); ++text) {
-        const unsigned digit = static_cast<unsigned>(*text - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-    }
+    int digits = 0;
+    for (; digits < kDigitsBelowLimit && IsDigit(*text); ++digits, ++text)
+        magnitude = magnitude * 10 + static_cast<unsigned>(*text - '0');
+    if (digits < kDigitsBelowLimit)
+        return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    magnitude = HeldMagnitude(text, magnitude);
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
     if (negative)
         return magnitude >= limit ? LLONG_MIN : -static_cast<long long>(magnitude);
     return magnitude >= limit ? LLONG_MAX : static_cast<long long>(magnitude);

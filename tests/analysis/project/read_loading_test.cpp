@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <fstream>
+#include <iterator>
 
 #include <memory>
 #include <ostream>
@@ -280,6 +281,38 @@ TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
     EXPECT_EQ(std::string(&read.base2[1], 4), "NGTN");
     EXPECT_FLOAT_EQ(read.areaRatio[2], 1.0f);
     EXPECT_FLOAT_EQ(read.areaRatio[3], 1.0f);
+}
+
+// Runs of digits of any length give the value that strtoll gives, held to
+// the int range: leading zeros count for nothing, and a value past 2^64
+// does not wrap around.
+TEST_F(LoadTest, LongDigitRunsReadAsStrtollReadsThem)
+{
+    const struct {
+        std::string word;
+        int peak;
+    } cases[] = {
+        {"000000000000000000000000000042", 42},
+        {"+00000000000000000000000000007x", 7},
+        {"-0000000000000000000000000000009", -9},
+        {"000000000000000002147483647", INT_MAX},
+        {"999999999999999999", INT_MAX},
+        {"9223372036854775808", INT_MAX},
+        {"18446744073709551617", INT_MAX},
+        {"-18446744073709551617", INT_MIN},
+        {"36893488147419103233", INT_MAX},
+    };
+    std::vector<std::string> rows = {"A 30 10"};
+    for (const auto& c : cases)
+        rows.push_back("C 30 " + c.word);
+    WritePhd("r.phd.1", PhdText(rows));
+    WritePoly("r.poly", PolyText(kFirstPolyRow));
+    AceRead ace;
+    ace.padded = "A" + std::string(std::size(cases), 'C');
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read.GetPeakPosition(static_cast<int>(i) + 2), cases[i].peak) << cases[i].word;
 }
 
 TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
