@@ -283,6 +283,39 @@ TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
     EXPECT_FLOAT_EQ(read.areaRatio[3], 1.0f);
 }
 
+// The words of a row are parted by the white space of the C locale and by
+// nothing else: the chars beside it in the code table, and those that
+// other locales count as space, belong to a word.
+TEST_F(LoadTest, RowWordsArePartedByCLocaleWhiteSpaceOnly)
+{
+    const struct {
+        char c;
+        bool parts;
+    } cases[] = {
+        {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
+        {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
+        {'\x7f', false}, {'\x85', false}, {'\xa0', false},
+    };
+    const std::string path = phdDir + "r.phd.1";
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = kPhdRows;
+        rows[0] = std::string("A") + c.c + "30" + c.c + "10";
+        WritePhd("r.phd.1", PhdText(rows));
+        WritePoly("r.poly", PolyText(kFirstPolyRow));
+        Sequence& read = Prepare(AceRead());
+        const std::string messages = Load(read);
+        if (c.parts) {
+            EXPECT_EQ(messages, "") << static_cast<int>(c.c);
+            EXPECT_EQ(read.peakPositions[1], 10) << static_cast<int>(c.c);
+        } else {
+            EXPECT_EQ(messages,
+                "ERROR: Missing data in PHD file " + path + "ERROR: invalid PHD file " + path +
+                    ", line 4")
+                << static_cast<int>(c.c);
+        }
+    }
+}
+
 // Runs of digits of any length give the value that strtoll gives, held to
 // the int range: leading zeros count for nothing, and a value past 2^64
 // does not wrap around.
