@@ -43,11 +43,22 @@ private:
     FileReader& reader;
 };
 
-// White space as isspace gives it in the C locale, which the programs keep;
-// tested here without a library call, since every char of a row is.
+// White space as isspace gives it in the C locale, which the programs keep,
+// by char value: one look-up for every char of a row.
+struct SpaceTable {
+    bool space[UCHAR_MAX + 1] = {};
+    constexpr SpaceTable()
+    {
+        space[static_cast<unsigned char>(' ')] = true;
+        for (char c = '\t'; c <= '\r'; ++c)
+            space[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpaceTable kSpaceTable;
+
 bool IsSpace(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return kSpaceTable.space[static_cast<unsigned char>(c)];
 }
 
 bool HasWord(const std::string& line)
