@@ -326,7 +326,7 @@ private:
     {
         DropRecordsInBases();
         PendingRead& pending = reads[index];
-        pending.text = AceReadText();
+        pending.text.Release();
         pending.stage = RecordStage::kBases;
         if (!pending.taking) {
             pending.taking = true;
@@ -341,7 +341,7 @@ private:
             PendingRead& pending = reads[index];
             if (pending.stage == RecordStage::kBases) {
                 pending.taking = false;
-                pending.text = AceReadText();
+                pending.text.Release();
             } else {
                 taking[kept++] = index;
             }
@@ -464,7 +464,7 @@ private:
             pending.read->nameIndex = static_cast<int>(contig->readNames.size());
             contig->readNames.push_back(pending.name);
             if (!pending.text.complete)
-                pending.text = AceReadText();
+                pending.text.Release();
             contig->aceTexts.push_back(std::move(pending.text));
             if (pending.name.size() > contig->longestNameLength)
                 contig->longestNameLength = static_cast<unsigned int>(pending.name.size());

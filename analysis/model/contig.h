@@ -33,6 +33,16 @@ struct ReadQualityRecord {
 // next line with a word). Until `complete` the loader reads the record
 // from the file itself.
 struct AceReadText {
+    // Empties the texts and gives their memory back, which an assignment
+    // of empty texts would keep.
+    void Release()
+    {
+        complete = false;
+        std::string().swap(padded);
+        std::string().swap(qualityRest);
+        std::string().swap(dsLine);
+    }
+
     bool complete = false;
     std::string padded;
     std::string qualityRest;

@@ -329,7 +329,7 @@ bool TakeAceRecord(AceReadText& text, Sequence& read, std::string& phdFile)
     read.SetPaddedSequence(String(text.padded));
     SetQualityClip(text.qualityRest, read);
     const bool named = ParsePhdFileName(text.dsLine, phdFile);
-    text = AceReadText();
+    text.Release();
     return named;
 }
 
