@@ -1,10 +1,13 @@
 // lib's FileReader text reads on any bytes. The first byte chooses the
 // block size, the second the length of a script of reads (the bytes after
 // it) that is run in turn until the file is used up; the rest is the file.
+// Every file is also read line by line both copied and in place, which
+// must give the same lines.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,29 @@ bool Step(Duskmar::FileReader& reader, std::uint8_t op)
     }
 }
 
+// The lines that ReadLineInPlace views are those that ReadLine copies, with
+// the same count of line ends after each.
+void CompareLineReads(const std::string& path, int blockSize)
+{
+    Duskmar::FileReader copying(blockSize);
+    Duskmar::FileReader viewing(blockSize);
+    if (!copying.Open(path.c_str()) || !viewing.Open(path.c_str()))
+        __builtin_trap();
+    Duskmar::String copied;
+    Duskmar::String spill;
+    Duskmar::FileReader::LineView view;
+    for (;;) {
+        const bool more = copying.ReadLine(copied);
+        if (viewing.ReadLineInPlace(view, spill) != more)
+            __builtin_trap();
+        if (!more)
+            return;
+        if (copying.lines != viewing.lines || view.Length() != copied.length ||
+            std::memcmp(view.begin, copied.data, static_cast<std::size_t>(copied.length)) != 0)
+            __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t fileSize = size - 2 - scriptLength;
     std::string path = FuzzSupport::Scratch().Write("input.txt", file, fileSize);
 
+    CompareLineReads(path, blockSize);
     Duskmar::FileReader reader(blockSize);
     if (!reader.Open(path.c_str()))
         __builtin_trap();

@@ -42,7 +42,10 @@ FileReader::FileReader(int size)
       lines(0),
       eof(false),
       ready(false),
-      loaded(false)
+      loaded(false),
+      nulKnown(false),
+      nulSearchedFrom(nullptr),
+      nextNul(nullptr)
 {
     Allocate(size);
 }
@@ -63,6 +66,7 @@ void FileReader::Allocate(int n)
         buf = new char[bufsize + 1];
     pos = end = buf;
     loaded = false;
+    nulKnown = false;
 }
 
 void FileReader::SetBufferSize(int n)
@@ -77,7 +81,11 @@ void FileReader::Deliver(int count)
     eof = count < bufsize;
     pos = buf;
     end = buf + count;
+    // A line viewed in place ends, like a copied one, at a terminator.
+    if (buf)
+        *end = '\0';
     loaded = true;
+    nulKnown = false;
     stream.clear();
 }
 
@@ -219,6 +227,40 @@ bool FileReader::ReadLine(String& line)
     if (Gather(line, [](char c) { return c == '\n'; })) {
         ++lines;
         ++pos;
+    }
+    return true;
+}
+
+const char* FileReader::CutAtNul(const char* from, const char* to)
+{
+    if (!nulKnown || from < nulSearchedFrom || from > nextNul) {
+        const void* nul = std::memchr(from, '\0', static_cast<size_t>(end - from));
+        nextNul = nul ? static_cast<const char*>(nul) : end;
+        nulSearchedFrom = from;
+        nulKnown = true;
+    }
+    return nextNul < to ? nextNul : to;
+}
+
+bool FileReader::ReadLineInPlace(LineView& line, String& spill)
+{
+    if (!HaveData())
+        return false;
+    char* newline = static_cast<char*>(std::memchr(pos, '\n', static_cast<size_t>(end - pos)));
+    if (!newline && !eof) {
+        ReadLine(spill);
+        line.begin = spill.data;
+        line.end = spill.data + spill.length;
+        return true;
+    }
+    char* stop = newline ? newline : end;
+    line.begin = pos;
+    line.end = CutAtNul(pos, stop);
+    if (newline) {
+        ++lines;
+        pos = newline + 1;
+    } else {
+        pos = end;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #ifndef DUSKMAR_LIB_FILE_READER_H
 #define DUSKMAR_LIB_FILE_READER_H
 
+#include <cstring>
 #include <fstream>
 
 #include "lib/text_string.h"
@@ -29,8 +30,26 @@ public:
     bool Exists(const String& path) const;
     bool Exists(const char* path) const;
 
+    // One line of text where it lies in the buffer, without its "\n" and
+    // cut at its first NUL, as the copy that ReadLine makes is. Valid until
+    // the next read.
+    struct LineView {
+        const char* begin;
+        const char* end;
+        int Length() const { return static_cast<int>(end - begin); }
+        template <int N>
+        bool StartsWith(const char (&prefix)[N]) const
+        {
+            return end - begin >= N - 1 && std::memcmp(begin, prefix, N - 1) == 0;
+        }
+    };
+
     // Text reads
     bool ReadLine(String& line);
+    // The next line as ReadLine gives it, counted in `lines` alike, but in
+    // place; only a line that crosses the end of the loaded block is
+    // gathered into spill, and then viewed there.
+    bool ReadLineInPlace(LineView& line, String& spill);
     FileReader& operator>>(String& line);
     bool ReadNonBlankLine(String& line);
     void SkipLines(int n);
@@ -105,12 +124,19 @@ private:
     template <typename Skip>
     void SkipWhile(Skip skip);
     bool ReadCStringChecked(String& out, bool needNul);
+    const char* CutAtNul(const char* from, const char* to);
 
     // Whether the stream holds a file that Open accepted: after a failed
     // Open no read may report data, positioned ones included.
     bool ready;
     // Whether the buffer holds the block `block`.
     bool loaded;
+    // The buffer holds no NUL from nulSearchedFrom to nextNul (a NUL or
+    // the end of the data), when nulKnown: lines are cut with one search
+    // per NUL instead of one per line.
+    bool nulKnown;
+    const char* nulSearchedFrom;
+    const char* nextNul;
 };
 
 // True when the file system has an entry at path.

@@ -89,6 +89,54 @@ bool HasWord(const std::string& line)
     return false;
 }
 
+// How far a contig pass has taken a read's record.
+enum class RecordStage { kBases, kDsLine };
+
+// Takes one line of a read's record as the loader would read it from the
+// file: the words up to a word "QA" are its bases, the rest of that line
+// its quality clip, and the next line with a word its DS line. False once
+// the record is complete. (A QA line that ends the file leaves the record
+// incomplete, as no DS line follows.)
+bool TakeRecordLine(AceReadText& text, RecordStage& stage, const std::string& line)
+{
+    if (stage == RecordStage::kDsLine) {
+        if (!HasWord(line))
+            return true;
+        text.dsLine = line;
+        text.complete = true;
+        return false;
+    }
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && IsSpace(line[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < line.size() && !IsSpace(line[stop]))
+            ++stop;
+        if (line.compare(at, stop - at, "QA") == 0) {
+            text.qualityRest.assign(line, stop, std::string::npos);
+            stage = RecordStage::kDsLine;
+            return true;
+        }
+        text.padded.append(line, at, stop - at);
+        at = stop;
+    }
+    return true;
+}
+
+// The words of a CT block's first line: contig, type, source, start, end.
+bool ReadTagHeader(const std::string& line, AceFile::TagBlock& block)
+{
+    std::istringstream header(line);
+    std::string source;
+    return (header >> block.contigName >> block.type >> source >> block.start >> block.end) &&
+        block.start != INT_MIN && block.end != INT_MIN;
+}
+
+const char kEofAfterTagStart[] = "unexpected EOF after `CT{'";
+const char kInvalidTagBlock[] = "invalid CT block";
+const char kEofInTagBlock[] = "unexpected EOF in CT block.";
+
 std::ifstream OpenAce(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
@@ -105,16 +153,24 @@ std::ifstream OpenAce(const std::string& fileName)
 // file, the line being read and the contig being built.
 class AceFile::ContigReader {
 public:
-    ContigReader(const AceFile& ace, std::istream& in, const ContigIndexEntry& entry)
-        : ace(ace), in(in), lineNumber(entry.line - 1), contig(new Contig(ace.options))
+    // tagBlocks: the index pass's blocks, or null to read on to the end.
+    ContigReader(const AceFile& ace, std::istream& in, const ContigIndexEntry& entry,
+        const std::vector<TagBlock>* tagBlocks)
+        : ace(ace),
+          in(in),
+          lineNumber(entry.line - 1),
+          contig(new Contig(ace.options)),
+          tagBlocks(tagBlocks)
     {
     }
 
     std::unique_ptr<Contig> Read()
     {
         ReadConsensus();
-        while (NextLine())
+        while (!AtKnownTail() && NextLine())
             Dispatch();
+        if (AtKnownTail())
+            TakeKnownTail();
         AddReads();
         Report();
         return std::move(contig);
@@ -128,6 +184,9 @@ private:
         std::string name;
         bool hasRecord = false;
         long long textLength = 0;  // bases of the RD record, pads included
+        AceReadText text;
+        RecordStage stage = RecordStage::kBases;
+        bool taking = false;  // whether the pass still takes lines of the record
     };
 
     bool NextLine()
@@ -137,6 +196,8 @@ private:
         ++lineNumber;
         if (counted != kNone)
             CountText();
+        if (!taking.empty())
+            TakeRecordLines();
         return true;
     }
 
@@ -254,6 +315,51 @@ private:
         pending.hasRecord = true;
         pending.textLength = 0;
         counted = found->second;
+        StartRecord(found->second);
+    }
+
+    // The lines of the record that begins after this RD line are taken for
+    // the loader as they pass. A record still in its bases when another
+    // begins would take in that one's lines too: it is left to the loader,
+    // so that no more than one record grows with the lines read.
+    void StartRecord(size_t index)
+    {
+        DropRecordsInBases();
+        PendingRead& pending = reads[index];
+        pending.text.Release();
+        pending.stage = RecordStage::kBases;
+        if (!pending.taking) {
+            pending.taking = true;
+            taking.push_back(index);
+        }
+    }
+
+    void DropRecordsInBases()
+    {
+        size_t kept = 0;
+        for (size_t index : taking) {
+            PendingRead& pending = reads[index];
+            if (pending.stage == RecordStage::kBases) {
+                pending.taking = false;
+                pending.text.Release();
+            } else {
+                taking[kept++] = index;
+            }
+        }
+        taking.resize(kept);
+    }
+
+    void TakeRecordLines()
+    {
+        size_t kept = 0;
+        for (size_t index : taking) {
+            PendingRead& pending = reads[index];
+            if (TakeRecordLine(pending.text, pending.stage, line))
+                taking[kept++] = index;
+            else
+                pending.taking = false;
+        }
+        taking.resize(kept);
     }
 
     // The length of the read's text is needed to place it against the
@@ -278,31 +384,58 @@ private:
     void ReadTag()
     {
         if (!NextLine())
-            throw Error("unexpected EOF after `CT{'");
-        std::istringstream header(line);
-        std::string contigName, type, source;
-        int start = 0, end = 0;
-        if (!(header >> contigName >> type >> source >> start >> end) || start == INT_MIN ||
-            end == INT_MIN)
-            throw Error("invalid CT block");
-
+            throw Error(kEofAfterTagStart);
+        TagBlock block;
+        if (!ReadTagHeader(line, block))
+            throw Error(kInvalidTagBlock);
         if (!NextLine())
-            throw Error("unexpected EOF in CT block.");
-        std::string comment;
+            throw Error(kEofInTagBlock);
         if (FirstWord(line) == "COMMENT{")
             while (NextLine() && FirstWord(line) != "C}")
-                comment += line + "\n";
+                block.comment += line + "\n";
+        AddTag(block);
+    }
 
-        if (contigName != contig->consensus.name)
+    void AddTag(const TagBlock& block)
+    {
+        if (block.contigName != contig->consensus.name)
             return;
-        ManualSite tag(start - 1, end - 1, String(type), String(comment));
+        ManualSite tag(block.start - 1, block.end - 1, String(block.type), String(block.comment));
         const RunContext& context = *ace.runContext;
-        if (context.verifiedTagTypes.count(type) != 0)
+        if (context.verifiedTagTypes.count(block.type) != 0)
             contig->verifiedTags.Add(tag);
-        if (context.columnTagTypes.count(type) != 0)
+        if (context.columnTagTypes.count(block.type) != 0)
             contig->columnTags.Replace(tag);
-        if (context.columnIndelTagTypes.count(type) != 0)
+        if (context.columnIndelTagTypes.count(block.type) != 0)
             contig->columnIndelTags.Replace(tag);
+    }
+
+    // Past the contig's own lines, with no read text left to count, a pass
+    // only meets CT{ blocks; from a line that the index pass met outside a
+    // block it meets the very blocks that pass found, so they are taken
+    // from there instead of reading on to the end of the file.
+    std::vector<TagBlock>::const_iterator FirstBlockFromNextLine() const
+    {
+        const int next = lineNumber + 1;
+        return std::lower_bound(tagBlocks->begin(), tagBlocks->end(), next,
+            [](const TagBlock& block, int line) { return block.lastLine < line; });
+    }
+
+    bool AtKnownTail() const
+    {
+        if (!tagBlocks || !pastThisContig || counted != kNone || !taking.empty())
+            return false;
+        const auto block = FirstBlockFromNextLine();
+        return block == tagBlocks->end() || block->firstLine > lineNumber;
+    }
+
+    void TakeKnownTail()
+    {
+        for (auto block = FirstBlockFromNextLine(); block != tagBlocks->end(); ++block) {
+            if (block->fault)
+                throw ParseError(block->fault, ace.fileName, block->faultLine);
+            AddTag(*block);
+        }
     }
 
     // The reads go into the contig in AF order, each with its index in the
@@ -311,6 +444,7 @@ private:
     {
         counted = kNone;
         DropDisplacedReference();
+        contig->aceTextsFile = ace.fileName;
         for (PendingRead& pending : reads) {
             if (!pending.hasRecord) {
                 std::cerr << "Warning: sequence " << pending.name << " in contig "
@@ -329,6 +463,9 @@ private:
             }
             pending.read->nameIndex = static_cast<int>(contig->readNames.size());
             contig->readNames.push_back(pending.name);
+            if (!pending.text.complete)
+                pending.text.Release();
+            contig->aceTexts.push_back(std::move(pending.text));
             if (pending.name.size() > contig->longestNameLength)
                 contig->longestNameLength = static_cast<unsigned int>(pending.name.size());
             contig->readsByName[pending.name] = pending.read.get();
@@ -375,6 +512,80 @@ private:
     std::map<std::string, size_t> pendingByName;
     static constexpr size_t kNone = static_cast<size_t>(-1);
     size_t counted = kNone;  // the read whose RD text is being read
+    std::vector<size_t> taking;  // the reads whose records the pass is taking
+    const std::vector<TagBlock>* tagBlocks;
+};
+
+// The index pass's view of the CT{ blocks: each line after the AS line in
+// turn, read as a contig pass in dispatch mode reads it. After a fault the
+// scan goes on at the next line, as a pass that starts there would.
+class AceFile::TagScan {
+public:
+    explicit TagScan(std::vector<TagBlock>& blocks) : blocks(blocks) { }
+
+    void Line(const std::string& line, int number)
+    {
+        switch (state) {
+        case State::kDispatch:
+            if (FirstWord(line) == "CT{") {
+                block = TagBlock();
+                block.firstLine = number;
+                state = State::kHeader;
+            }
+            break;
+        case State::kHeader:
+            if (!ReadTagHeader(line, block))
+                Fail(kInvalidTagBlock, number);
+            else
+                state = State::kAfterHeader;
+            break;
+        case State::kAfterHeader:
+            if (FirstWord(line) == "COMMENT{")
+                state = State::kComment;
+            else
+                Close(number);
+            break;
+        case State::kComment:
+            if (FirstWord(line) == "C}")
+                Close(number);
+            else
+                block.comment += line + "\n";
+            break;
+        }
+        lastLine = number;
+    }
+
+    void End()
+    {
+        if (state == State::kHeader)
+            Fail(kEofAfterTagStart, block.firstLine);
+        else if (state == State::kAfterHeader)
+            Fail(kEofInTagBlock, lastLine);
+        else if (state == State::kComment)
+            Close(lastLine);
+    }
+
+private:
+    enum class State { kDispatch, kHeader, kAfterHeader, kComment };
+
+    void Close(int number)
+    {
+        block.lastLine = number;
+        blocks.push_back(std::move(block));
+        state = State::kDispatch;
+    }
+
+    void Fail(const char* message, int number)
+    {
+        block.fault = message;
+        block.faultLine = number;
+        Close(number);
+    }
+
+    std::vector<TagBlock>& blocks;
+    TagBlock block;
+    State state = State::kDispatch;
+    int lastLine = 0;
 };
 
 AceFile::AceFile(const char* fileName, const Options* options, RunContext* runContext,
@@ -385,6 +596,8 @@ AceFile::AceFile(const char* fileName, const Options* options, RunContext* runCo
 
 std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 {
+    indexed.clear();
+    tagBlocks.clear();
     std::ifstream in = OpenAce(fileName);
     std::cerr << "Reading the ACE file " << fileName << std::endl;
 
@@ -399,6 +612,7 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
         throw ParseError("expecting `AS' line", fileName, lineNumber);
 
     std::unique_ptr<std::vector<ContigIndexEntry>> index(new std::vector<ContigIndexEntry>);
+    TagScan tags(tagBlocks);
     // The offset is counted from the lines read (the stream is binary), so
     // that no line costs a query of the stream's position.
     std::streamoff offset = in.tellg();
@@ -408,15 +622,20 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
             break;
         ++lineNumber;
         offset += static_cast<std::streamoff>(line.size()) + (in.eof() ? 0 : 1);
+        tags.Line(line, lineNumber);
         if (FirstWord(line) != "CO")
             continue;
         std::istringstream words(line);
         std::string tag, name;
         words >> tag;
-        if (!(words >> name))
+        if (!(words >> name)) {
+            indexed.clear();
             throw ParseError("invalid `CO' line", "", 0);
+        }
         index->push_back(ContigIndexEntry{name, lineStart, lineNumber});
+        indexed.emplace_back(lineStart, lineNumber);
     }
+    tags.End();
     return index;
 }
 
@@ -428,8 +647,14 @@ std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
         std::cerr << "ERROR: cannot seek in ACE file " << fileName;
         throw 1;
     }
-    ContigReader reader(*this, in, entry);
+    ContigReader reader(*this, in, entry, IsIndexed(entry) ? &tagBlocks : nullptr);
     return reader.Read();
+}
+
+bool AceFile::IsIndexed(const ContigIndexEntry& entry) const
+{
+    return std::binary_search(
+        indexed.begin(), indexed.end(), std::make_pair(entry.offset, entry.line));
 }
 
 }  // namespace Duskmar

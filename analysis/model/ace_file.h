@@ -5,6 +5,7 @@
 #include <ios>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Duskmar {
@@ -23,12 +24,13 @@ struct ContigIndexEntry {
     int line;  // 1-based line number of the CO line
 };
 
-// Reader of the run's ACE file. The index pass finds every contig; each
-// contig pass then builds one Contig with its consensus, reference read,
-// selected reads (placement only: their bases are loaded later from the
-// recorded file position) and consensus tags. Every call opens a stream of
-// its own on the file, so the object keeps no state between calls; the
-// inherited stream is never opened.
+// Reader of the run's ACE file. The index pass finds every contig and the
+// consensus tag blocks; each contig pass then builds one Contig with its
+// consensus, reference read, selected reads (placement only: their bases
+// are loaded later from the recorded file position) and consensus tags.
+// Every call opens a stream of its own on the file; the object keeps only
+// what the index pass found, so that a contig pass can stop where its own
+// lines end. The inherited stream is never opened.
 class AceFile : public std::ifstream {
 public:
     AceFile(const char* fileName, const Options* options, RunContext* runContext,
@@ -39,13 +41,35 @@ public:
     std::unique_ptr<std::vector<ContigIndexEntry>> ReadContigIndex();
     std::unique_ptr<Contig> ReadContig(const ContigIndexEntry& entry);
 
+    // One CT{ block as a contig pass reads it: its lines from the CT{ line
+    // (firstLine) to the last line it takes (lastLine), and its tag, or the
+    // fault with which a pass that reaches it ends.
+    struct TagBlock {
+        int firstLine = 0;
+        int lastLine = 0;
+        std::string contigName;
+        std::string type;
+        std::string comment;
+        int start = 0;
+        int end = 0;
+        const char* fault = nullptr;
+        int faultLine = 0;
+    };
+
 private:
     class ContigReader;
+    class TagScan;
+
+    bool IsIndexed(const ContigIndexEntry& entry) const;
 
     std::string fileName;
     const Options* options;
     RunContext* runContext;
     StringPredicate* readFilter;
+    // From the last index pass: its entries' offsets and lines, and every
+    // CT{ block of the file in file order as a pass in dispatch mode meets it.
+    std::vector<std::pair<std::streamoff, int>> indexed;
+    std::vector<TagBlock> tagBlocks;
 };
 
 }  // namespace Duskmar

@@ -28,6 +28,27 @@ struct ReadQualityRecord {
     signed char meanQuality = 0;
 };
 
+// A read's record in the ACE file as the contig pass met it: the bases up
+// to the word "QA", the rest of that QA line and the DS line after it (the
+// next line with a word). Until `complete` the loader reads the record
+// from the file itself.
+struct AceReadText {
+    // Empties the texts and gives their memory back, which an assignment
+    // of empty texts would keep.
+    void Release()
+    {
+        complete = false;
+        std::string().swap(padded);
+        std::string().swap(qualityRest);
+        std::string().swap(dsLine);
+    }
+
+    bool complete = false;
+    std::string padded;
+    std::string qualityRest;
+    std::string dsLine;
+};
+
 // One contig of the ACE file in memory. The list holds the contig's reads,
 // which it owns.
 class Contig : public AutoPtrList<Sequence> {
@@ -74,6 +95,8 @@ public:
 
     const Options* options;
     std::vector<std::string> readNames;  // index = Sequence::nameIndex
+    std::vector<AceReadText> aceTexts;  // index = Sequence::nameIndex; emptied by the load
+    std::string aceTextsFile;  // the ACE file whose pass took them
     unsigned int longestNameLength;
     TextSequence consensus;
     TextSequence reference;  // empty when the contig has none

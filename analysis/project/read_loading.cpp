@@ -3,10 +3,10 @@
 // and amplitudes from its POLY file.
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -43,11 +43,22 @@ private:
     FileReader& reader;
 };
 
-// White space as isspace gives it in the C locale, which the programs keep;
-// tested here without a library call, since every char of a row is.
+// White space as isspace gives it in the C locale, which the programs keep,
+// by char value: one look-up for every char of a row.
+struct SpaceTable {
+    bool space[UCHAR_MAX + 1] = {};
+    constexpr SpaceTable()
+    {
+        space[static_cast<unsigned char>(' ')] = true;
+        for (char c = '\t'; c <= '\r'; ++c)
+            space[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr SpaceTable kSpaceTable;
+
 bool IsSpace(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return kSpaceTable.space[static_cast<unsigned char>(c)];
 }
 
 bool HasWord(const std::string& line)
@@ -63,13 +74,14 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Digits that a long long holds whatever they are.
+constexpr int kDigitsBelowLimit = 18;
+
 // The starts of the first `most` words of line (runs of chars other than
 // white space); their count. The rows are read in place, word by word,
 // without a copy of any word.
-int WordStarts(const String& line, const char* starts[], int most)
+int WordStarts(const char* p, const char* end, const char* starts[], int most)
 {
-    const char* p = line.data;
-    const char* const end = line.data + line.length;
     int count = 0;
     while (count < most) {
         while (p < end && IsSpace(*p))
@@ -83,6 +95,23 @@ int WordStarts(const String& line, const char* starts[], int most)
     return count;
 }
 
+int WordStarts(const FileReader::LineView& line, const char* starts[], int most)
+{
+    return WordStarts(line.begin, line.end, starts, most);
+}
+
+// The magnitude of the digits from text on, after those that gave
+// magnitude, held to limit.
+unsigned long long HeldMagnitude(const char* text, unsigned long long magnitude)
+{
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    for (; IsDigit(*text); ++text) {
+        const unsigned digit = static_cast<unsigned>(*text - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    return magnitude;
+}
+
 // The decimal integer at the start of text, read as strtoll reads it: an
 // optional sign and the digits up to the first other char (0 without
 // digits), held to the range of a long long.
@@ -91,12 +120,16 @@ long long LeadingInteger(const char* text)
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+')
         ++text;
-    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    // Below 10^18 no digit can carry the value to the limit, so the usual
+    // numbers are read without the test.
     unsigned long long magnitude = 0;
-    for (; IsDigit(*text); ++text) {
-        const unsigned digit = static_cast<unsigned>(*text - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-    }
+    int digits = 0;
+    for (; digits < kDigitsBelowLimit && IsDigit(*text); ++digits, ++text)
+        magnitude = magnitude * 10 + static_cast<unsigned>(*text - '0');
+    if (digits < kDigitsBelowLimit)
+        return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    magnitude = HeldMagnitude(text, magnitude);
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
     if (negative)
         return magnitude >= limit ? LLONG_MIN : -static_cast<long long>(magnitude);
     return magnitude >= limit ? LLONG_MAX : static_cast<long long>(magnitude);
@@ -151,6 +184,12 @@ int ScaledHeight(const char* word, double scale)
     return static_cast<int>(value);
 }
 
+// The upper case of a letter as toupper gives it in the C locale.
+char ToUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 char Complement(char base)
 {
     switch (base) {
@@ -174,7 +213,7 @@ struct PolyScales {
 };
 
 // The header's words as they are; a missing number reads as 0.
-PolyScales ReadPolyScales(const String& header)
+PolyScales ReadPolyScales(const FileReader::LineView& header)
 {
     const char* word[PolyFormat::kHeaderWords];
     const int count = WordStarts(header, word, PolyFormat::kHeaderWords);
@@ -194,7 +233,7 @@ PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool
     PolyRecord record;
     // Areas of real traces pass the int range, so they are read whole.
     record.calledArea = ToWhole(words[2]);
-    char second = static_cast<char>(std::toupper(static_cast<unsigned char>(words[4][0])));
+    char second = ToUpper(words[4][0]);
     record.secondBase = complemented ? Complement(second) : second;
     if (record.secondBase != PolyFormat::kNoSecondBase) {
         record.secondPosition = ToInt(words[5]);
@@ -210,14 +249,10 @@ PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool
     return record;
 }
 
-// The rest of the QA line: the quality clip, limited to the aligned range.
-void ReadQualityClip(std::istream& in, Sequence& read)
+// The quality clip from the rest of the QA line, limited to the aligned
+// range.
+void SetQualityClip(const std::string& rest, Sequence& read)
 {
-    std::string rest;
-    if (!std::getline(in, rest)) {
-        std::cerr << "Error reading QA line" << std::endl;
-        throw 1;
-    }
     std::istringstream limits(rest);
     int qualityFirst = 0, qualityLast = 0, alignFirst = 0, alignLast = 0;
     if (!(limits >> qualityFirst >> qualityLast >> alignFirst >> alignLast)) {
@@ -231,17 +266,20 @@ void ReadQualityClip(std::istream& in, Sequence& read)
     read.SetQualityRegion(qualityFirst, qualityLast);
 }
 
-// The word after "PHD_FILE:" on the DS line that follows the QA line; false
-// when the line names none.
-bool ReadPhdFileName(std::istream& in, std::string& name)
+// The rest of the QA line: the quality clip.
+void ReadQualityClip(std::istream& in, Sequence& read)
 {
-    // Assemblers write a blank line between the QA and DS records; any
-    // other record there is an error.
-    std::string line;
-    do {
-        if (!std::getline(in, line))
-            throw InvalidDsLine();
-    } while (!HasWord(line));
+    std::string rest;
+    if (!std::getline(in, rest)) {
+        std::cerr << "Error reading QA line" << std::endl;
+        throw 1;
+    }
+    SetQualityClip(rest, read);
+}
+
+// The word after "PHD_FILE:" on a DS line; false when the line names none.
+bool ParsePhdFileName(const std::string& line, std::string& name)
+{
     std::istringstream entries(line);
     std::string word;
     if (!(entries >> word) || word != "DS")
@@ -251,6 +289,47 @@ bool ReadPhdFileName(std::istream& in, std::string& name)
         named = word == "PHD_FILE:";
     if (named && !(entries >> name))
         throw InvalidDsLine();
+    return named;
+}
+
+// The PHD file name of the DS line that follows the QA line.
+bool ReadPhdFileName(std::istream& in, std::string& name)
+{
+    // Assemblers write a blank line between the QA and DS records; any
+    // other record there is an error.
+    std::string line;
+    do {
+        if (!std::getline(in, line))
+            throw InvalidDsLine();
+    } while (!HasWord(line));
+    return ParsePhdFileName(line, name);
+}
+
+// The record from the read's position in the ACE file, for a read whose
+// record the contig pass did not take whole.
+bool ReadAceRecord(const std::string& aceFilePath, Sequence& read, std::string& phdFile)
+{
+    std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
+    if (!in.is_open() || !in.seekg(read.acePosition))
+        throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
+
+    std::string word;
+    std::string padded;
+    while (in >> word && word != "QA")
+        padded += word;
+    read.SetPaddedSequence(String(padded));
+    ReadQualityClip(in, read);
+    return ReadPhdFileName(in, phdFile);
+}
+
+// The record as the contig pass took it; its text is given up, as every
+// read is loaded once.
+bool TakeAceRecord(AceReadText& text, Sequence& read, std::string& phdFile)
+{
+    read.SetPaddedSequence(String(text.padded));
+    SetQualityClip(text.qualityRest, read);
+    const bool named = ParsePhdFileName(text.dsLine, phdFile);
+    text.Release();
     return named;
 }
 
@@ -309,19 +388,13 @@ bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
     if (options->verbosity >= 2)
         std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex] << " from ACE file"
                   << std::endl;
-    std::ifstream in(aceFilePath, std::ios::in | std::ios::binary);
-    if (!in.is_open() || !in.seekg(read.acePosition))
-        throw std::runtime_error("unable to seek in ACE file " + aceFilePath);
-
-    std::string word;
-    std::string padded;
-    while (in >> word && word != "QA")
-        padded += word;
-    read.SetPaddedSequence(String(padded));
-    ReadQualityClip(in, read);
-
+    // The pass's text stands for the record only in the file it read.
+    const size_t index = static_cast<size_t>(read.nameIndex);
+    const bool taken = contig.aceTextsFile == aceFilePath && read.nameIndex >= 0 &&
+        index < contig.aceTexts.size() && contig.aceTexts[index].complete;
     std::string phdFile;
-    bool named = ReadPhdFileName(in, phdFile);
+    const bool named = taken ? TakeAceRecord(contig.aceTexts[index], read, phdFile)
+                             : ReadAceRecord(aceFilePath, read, phdFile);
     read.AllocateTraceData();
     if (!named) {
         std::cerr << "    No PHD file named for sequence " << read.name << " - skipping.\n";
@@ -359,10 +432,11 @@ bool RunContext::ReadPhdPart(Contig& contig, Sequence& read, String& path)
 // end of the file).
 void RunContext::ReadPhdRows(Sequence& read, const String& path)
 {
+    FileReader::LineView line;
     bool found = false;
-    while (!found && reader.ReadLine(lineBuffer))
-        found = lineBuffer.StartsWith(PhdFormat::kBeginDna);
-    if (!found || !reader.ReadLine(lineBuffer)) {
+    while (!found && reader.ReadLineInPlace(line, lineBuffer))
+        found = line.StartsWith(PhdFormat::kBeginDna);
+    if (!found || !reader.ReadLineInPlace(line, lineBuffer)) {
         std::cerr << "ERROR: invalid PHD file " << path;
         throw InvalidPhdFile();
     }
@@ -370,16 +444,17 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
     const int n = read.unpaddedLength;
     int row = 1;
     do {
-        if (lineBuffer.StartsWith(PhdFormat::kEndDna))
+        if (line.StartsWith(PhdFormat::kEndDna))
             return;
-        if (!lineBuffer.HasText())
+        const char* word[3];
+        const int count = WordStarts(line, word, 3);
+        if (count == 0)
             continue;
         if (row > n) {
             std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
-        const char* word[3];
-        if (WordStarts(lineBuffer, word, 3) < 3) {
+        if (count < 3) {
             std::cerr << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
@@ -389,7 +464,7 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
         call.peakPosition = ToInt(word[2]);
         read.SetBaseCall(row, call);
         ++row;
-    } while (reader.ReadLine(lineBuffer));
+    } while (reader.ReadLineInPlace(line, lineBuffer));
 }
 
 // The tags after the rows. Only with "-inhibitcleartags" are the manual
@@ -398,8 +473,9 @@ void RunContext::ReadPhdTags(Contig& contig, Sequence& read, const String& path)
 {
     const String ownSource = String("SOURCE: ") + String(options->tagSource);
     String source;
-    while (reader.ReadLine(lineBuffer)) {
-        if (!lineBuffer.StartsWith(PhdFormat::kBeginTag))
+    FileReader::LineView line;
+    while (reader.ReadLineInPlace(line, lineBuffer)) {
+        if (!line.StartsWith(PhdFormat::kBeginTag))
             continue;
         if (!reader.ReadLine(lineBuffer))
             return;
@@ -473,9 +549,11 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
         std::cerr << "    Reading file " << path << std::endl;
 
     PolyScales scales;
-    while (reader.ReadLine(lineBuffer)) {
-        if (lineBuffer.HasText()) {
-            scales = ReadPolyScales(lineBuffer);
+    FileReader::LineView line;
+    while (reader.ReadLineInPlace(line, lineBuffer)) {
+        const char* first;
+        if (WordStarts(line, &first, 1) != 0) {
+            scales = ReadPolyScales(line);
             break;
         }
     }
@@ -487,11 +565,11 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     int k = read.complemented ? n : 1;
     auto pastEnd = [&]() { return k < 1 || k > n; };
     int matched = 0;
-    while (!pastEnd() && reader.ReadLine(lineBuffer)) {
-        if (!lineBuffer.HasText())
-            continue;
+    while (!pastEnd() && reader.ReadLineInPlace(line, lineBuffer)) {
         const char* words[PolyFormat::kRowWords];
-        const int count = WordStarts(lineBuffer, words, PolyFormat::kRowWords);
+        const int count = WordStarts(line, words, PolyFormat::kRowWords);
+        if (count == 0)
+            continue;
         int position = count > 1 ? ToInt(words[1]) : 0;
         while (!pastEnd() && position > read.GetPeakPosition(k)) {
             read.SetPolyData(k, PolyRecord());

@@ -92,6 +92,81 @@ TEST_F(FileReaderTest, ReadLineOverLineEndsAndBlocks)
     }
 }
 
+// The lines viewed in place are the lines that ReadLine copies, with the
+// same count of line ends after each, over every cut into blocks: a NUL
+// ends a line's text in each block it lies in, a last line may lack its
+// "\n", and a "\r" stays in the line.
+TEST_F(FileReaderTest, LinesInPlaceAreTheCopiedLines)
+{
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "ab\ncd",
+        "ab\n",
+        "",
+        "\n\n",
+        "a\r\nb\r\n",
+        "abc\ndefghij\nk",
+        "ab\0cd\nef\0\0g\nh"s,
+        "\0\n\0"s,
+        "abcdefgh\0ij\0klmn\nop"s,
+        "  12 34\t56\n\n\n7 8 9"s,
+    };
+    for (const std::string& contents : cases) {
+        for (int size : {1, 2, 3, 4, 5, 7, 1024}) {
+            Load(contents, size);
+            Lines copied;
+            std::vector<int> copiedEnds;
+            String line;
+            while (reader.ReadLine(line)) {
+                copied.push_back(Text(line));
+                copiedEnds.push_back(reader.lines);
+            }
+            reader.stream.close();
+
+            Load(contents, size);
+            Lines viewed;
+            std::vector<int> viewedEnds;
+            FileReader::LineView view;
+            String spill;
+            while (reader.ReadLineInPlace(view, spill)) {
+                viewed.push_back(std::string(view.begin, view.end));
+                viewedEnds.push_back(reader.lines);
+                EXPECT_TRUE(*view.end == '\0' || *view.end == '\n') << "block " << size;
+            }
+            reader.stream.close();
+            EXPECT_EQ(copied, viewed) << "block " << size;
+            EXPECT_EQ(copiedEnds, viewedEnds) << "block " << size;
+        }
+    }
+}
+
+// A line viewed in place after a positioned read or a copied line starts
+// where that read stopped.
+TEST_F(FileReaderTest, LinesInPlaceFollowOtherReads)
+{
+    using namespace std::string_literals;
+    Load("one\0x\ntwo\nthree\0y\nfour"s, 1024);
+    FileReader::LineView view;
+    String spill;
+    String copied;
+    ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
+    EXPECT_EQ("one", std::string(view.begin, view.end));
+    ASSERT_TRUE(reader.ReadLine(copied));
+    EXPECT_EQ("two", Text(copied));
+    ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
+    EXPECT_EQ("three", std::string(view.begin, view.end));
+    ASSERT_TRUE(reader.Seek(1));
+    ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
+    EXPECT_EQ("ne", std::string(view.begin, view.end));
+    ASSERT_TRUE(reader.Seek(4));
+    ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
+    EXPECT_EQ("x", std::string(view.begin, view.end));
+    ASSERT_TRUE(reader.Seek(18));
+    ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
+    EXPECT_EQ("four", std::string(view.begin, view.end));
+    EXPECT_FALSE(reader.ReadLineInPlace(view, spill));
+}
+
 TEST_F(FileReaderTest, LineEndingAtABlockEndGivesNoExtraEmptyLine)
 {
     Load("ab\n", 3);

@@ -595,5 +595,122 @@ TEST_F(AceFileTest, EditorSampleIsIndexedAndRead)
     EXPECT_EQ(std::next(contig->verifiedTags.begin())->second.position, 995);
 }
 
+// The tags of one kind as "position-end type [comment]" entries.
+template <typename Sites>
+std::string TagText(const Sites& sites)
+{
+    std::string text;
+    for (const auto& entry : sites)
+        text += std::to_string(entry.first) + "-" + std::to_string(entry.second.end) + " " +
+            Text(entry.second.type) + " [" + Text(entry.second.comment) + "] ";
+    return text;
+}
+
+// What a contig pass gives, as text: its reads with their record
+// positions and its tags, or the error it ends with.
+std::string ContigText(const Contig& contig)
+{
+    std::string text = "reads:";
+    for (const Sequence* read : contig)
+        text += " " + Text(read->name) + "@" +
+            std::to_string(static_cast<long long>(read->acePosition));
+    return text + "\nverified: " + TagText(contig.verifiedTags) +
+        "\ncolumn: " + TagText(contig.columnTags) +
+        "\nindel: " + TagText(contig.columnIndelTags) + "\n";
+}
+
+class IndexedPassTest : public AceFileTest {
+protected:
+    IndexedPassTest()
+    {
+        context.verifiedTagTypes = {"v"};
+        context.columnTagTypes = {"c"};
+        context.columnIndelTagTypes = {"i"};
+    }
+
+    // Every contig of the file as its pass reads it: with indexed, passes
+    // of the file object that made the index, which may stop where the
+    // next contig begins; else each by a fresh object, which reads on to
+    // the end of the file.
+    std::vector<std::string> Passes(const std::string& path, bool indexed)
+    {
+        std::unique_ptr<AceFile> ace = Open(path);
+        ::testing::internal::CaptureStderr();
+        std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
+        ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> passes;
+        for (const ContigIndexEntry& entry : index) {
+            if (!indexed)
+                ace = Open(path);
+            std::string text;
+            ::testing::internal::CaptureStderr();
+            try {
+                text = ContigText(*ace->ReadContig(entry));
+            } catch (const ParseError& e) {
+                text = e.what();
+            }
+            passes.push_back(text + ::testing::internal::GetCapturedStderr());
+        }
+        return passes;
+    }
+};
+
+// A pass that stops at the next contig takes the tags of the rest of the
+// file from the index pass: wherever they stand, whatever the lines before
+// them hold, the contig gets the tags and faults that a pass to the end of
+// the file meets.
+TEST_F(IndexedPassTest, PassesThatStopEarlyMeetWhatPassesToTheEndMeet)
+{
+    const std::string head = "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r U 1\nRD r 4 0 0\n";
+    const std::string record = "ACGT\nQA 1 4 1 4\nDS PHD_FILE: r.phd.1\n\n";
+    const std::string second = "CO b 4 1 0 U\nACGT\n\nAF s U 1\nRD s 4 0 0\nACGT\nQA 1 4 1 4\n";
+    const std::string tag = "CT{\na v x 1 2 t\n}\n";
+    const std::string cases[] = {
+        // Tags of the first contig after the last contig, between the two
+        // and of other contigs.
+        head + record + "CT{\na c x 2 2 t\n}\n" + second + "CT{\nb c x 1 1 t\n}\n" + tag +
+            "CT{\na i x 3 4 t\nCOMMENT{\none\n\nCO fake\nC}\n}\n",
+        // A tag at the end of the file, its comment left open.
+        head + record + second + "CT{\na v x 1 4 t\nCOMMENT{\nopen\nCO c 1\n",
+        // The first fault after the contig ends every earlier pass there.
+        head + record + second + tag + "CT{\na v x\n}\n" + tag + "CT{\n",
+        head + record + second + tag + "CT{\n",
+        head + record + second + tag + "CT{\na v x 1 2 t\n",
+        // A read's text without QA runs on into the next contig.
+        head + "ACGT\n\n" + second + tag,
+        head + "ACGT\n" + second + "CT{\na v x 1 2 t\n}\n",
+        // A tag's third line is the next contig's CO line.
+        head + record + "CT{\na v x 1 1 t\n" + second + tag,
+        // Lines that are no tag to the pass of their own contig: its
+        // consensus, its reference's text, a block's third line.
+        "AS 3 2\n\nCO a 4 1 0 U\nACGT\nCT{\n\nAF r U 1\nRD r 4 0 0\n" + record + second + tag,
+        "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r.REF U 1\nRD r.REF 4 0 0\nAC\nCT{\nGT\n"
+        "QA 1 4 1 4\n" + second + "CT{\na v x 1 2 t\nCT{\na v x 3 4 t\n}\n",
+        head + record + "CT{\na v x 1 1 t\nCT{\n" + second + tag,
+        // There the index pass saw a block whose comment runs past the next
+        // CO line, over a tag that the pass meets.
+        "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r.REF U 1\nRD r.REF 4 0 0\nACGT\nCT{\n"
+        "QA 1 4 1 4\nCOMMENT{\n" + second + tag + "C}\n" + tag,
+        // Carriage returns and no final line feed.
+        "AS 3 2\r\n\r\nCO a 4 1 0 U\r\nACGT\r\n\r\nAF r U 1\r\nRD r 4 0 0\r\nACGT\r\n"
+        "QA 1 4 1 4\r\n\r\nCO b 4\r\nACGT\r\n\r\nCT{\r\na v x 1 2 t\r\n}",
+    };
+    for (const std::string& text : cases) {
+        const std::string path = dir.Write("passes.ace", text);
+        EXPECT_EQ(Passes(path, true), Passes(path, false)) << text;
+    }
+}
+
+TEST_F(IndexedPassTest, TagsAfterTheLastContigReachTheFirst)
+{
+    const std::string path = dir.Write("tail.ace",
+        "AS 2 1\n\nCO a 4 1 0 U\nACGT\n\nAF r U 1\nRD r 4 0 0\nACGT\nQA 1 4 1 4\n"
+        "DS PHD_FILE: r.phd.1\n\nCO b 4\nACGT\n\nCT{\na v x 1 2 t\nCOMMENT{\nlast\nC}\n}\n");
+    const std::vector<std::string> passes = Passes(path, true);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0],
+        "reads: r@47\nverified: 0-1 v [last\n] \ncolumn: \nindel: \nReading contig `a'\n");
+}
+
 }  // namespace
 }  // namespace Duskmar

@@ -8,8 +8,10 @@
 
 #include <climits>
 #include <fstream>
+#include <iterator>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -281,6 +283,71 @@ TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
     EXPECT_FLOAT_EQ(read.areaRatio[3], 1.0f);
 }
 
+// The words of a row are parted by the white space of the C locale and by
+// nothing else: the chars beside it in the code table, and those that
+// other locales count as space, belong to a word.
+TEST_F(LoadTest, RowWordsArePartedByCLocaleWhiteSpaceOnly)
+{
+    const struct {
+        char c;
+        bool parts;
+    } cases[] = {
+        {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
+        {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
+        {'\x7f', false}, {'\x85', false}, {'\xa0', false},
+    };
+    const std::string path = phdDir + "r.phd.1";
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = kPhdRows;
+        rows[0] = std::string("A") + c.c + "30" + c.c + "10";
+        WritePhd("r.phd.1", PhdText(rows));
+        WritePoly("r.poly", PolyText(kFirstPolyRow));
+        Sequence& read = Prepare(AceRead());
+        const std::string messages = Load(read);
+        if (c.parts) {
+            EXPECT_EQ(messages, "") << static_cast<int>(c.c);
+            EXPECT_EQ(read.peakPositions[1], 10) << static_cast<int>(c.c);
+        } else {
+            EXPECT_EQ(messages,
+                "ERROR: Missing data in PHD file " + path + "ERROR: invalid PHD file " + path +
+                    ", line 4")
+                << static_cast<int>(c.c);
+        }
+    }
+}
+
+// Runs of digits of any length give the value that strtoll gives, held to
+// the int range: leading zeros count for nothing, and a value past 2^64
+// does not wrap around.
+TEST_F(LoadTest, LongDigitRunsReadAsStrtollReadsThem)
+{
+    const struct {
+        std::string word;
+        int peak;
+    } cases[] = {
+        {"000000000000000000000000000042", 42},
+        {"+00000000000000000000000000007x", 7},
+        {"-0000000000000000000000000000009", -9},
+        {"000000000000000002147483647", INT_MAX},
+        {"999999999999999999", INT_MAX},
+        {"9223372036854775808", INT_MAX},
+        {"18446744073709551617", INT_MAX},
+        {"-18446744073709551617", INT_MIN},
+        {"36893488147419103233", INT_MAX},
+    };
+    std::vector<std::string> rows = {"A 30 10"};
+    for (const auto& c : cases)
+        rows.push_back("C 30 " + c.word);
+    WritePhd("r.phd.1", PhdText(rows));
+    WritePoly("r.poly", PolyText(kFirstPolyRow));
+    AceRead ace;
+    ace.padded = "A" + std::string(std::size(cases), 'C');
+    Sequence& read = Prepare(ace);
+    EXPECT_EQ(Load(read), "");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read.GetPeakPosition(static_cast<int>(i) + 2), cases[i].peak) << cases[i].word;
+}
+
 TEST_F(LoadTest, ComplementedReadIsMatchedInTraceOrder)
 {
     // In contig orientation the read is ACGT; its PHD and POLY files run
@@ -543,6 +610,111 @@ TEST_F(LoadTest, AceRecordErrors)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Load(*contig->front()), "Error reading QA line\n");
     EXPECT_EQ(code, 1);
+}
+
+// What loading gives for every read of an ACE file's first contig: its
+// messages, its thrown int and the parts of the read that its record sets.
+struct RecordLoad {
+    std::string messages;
+    int code = 0;
+    bool valid = false;
+    std::vector<int> alignMap;
+    std::string bases;
+    int qualityStart = 0;
+    int qualityEnd = 0;
+    std::string phdFile;
+
+    bool operator==(const RecordLoad& o) const
+    {
+        return messages == o.messages && code == o.code && valid == o.valid &&
+            alignMap == o.alignMap && bases == o.bases && qualityStart == o.qualityStart &&
+            qualityEnd == o.qualityEnd && phdFile == o.phdFile;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordLoad& l)
+{
+    return out << "{" << l.messages << "|" << l.code << "|" << l.bases << "|" << l.qualityStart
+               << "-" << l.qualityEnd << "|" << l.phdFile << "}";
+}
+
+class RecordTest : public LoadTest {
+protected:
+    // The loads of the contig's reads, each from the record that the contig
+    // pass took, or with fromFile from the file itself; taken tells which
+    // records the pass took.
+    std::vector<RecordLoad> LoadAll(const std::string& ace, bool fromFile, std::string& taken)
+    {
+        dir.Write("edit_dir/p.ace", ace);
+        AceFile file(context.aceFilePath.c_str(), &options, &context, &all);
+        ::testing::internal::CaptureStderr();
+        contig = file.ReadContig(file.ReadContigIndex()->front());
+        ::testing::internal::GetCapturedStderr();
+        taken.clear();
+        for (const AceReadText& text : contig->aceTexts)
+            taken += text.complete ? 'y' : 'n';
+        if (fromFile)
+            contig->aceTexts.clear();
+        std::vector<RecordLoad> loads;
+        for (Sequence* read : *contig) {
+            RecordLoad load;
+            load.messages = Load(*read);
+            load.code = code;
+            load.valid = read->valid;
+            load.alignMap = read->alignMap;
+            for (int k = 1; k <= read->unpaddedLength; ++k)
+                load.bases += read->base1[k];
+            load.qualityStart = read->GetQualityStart();
+            load.qualityEnd = read->GetQualityEnd();
+            load.phdFile = Text(read->phdFile);
+            loads.push_back(load);
+        }
+        return loads;
+    }
+};
+
+// A record that the contig pass takes loads as the same record read from
+// the file; a record it cannot take whole is left to the file.
+TEST_F(RecordTest, TakenRecordsLoadAsTheFileReadsThem)
+{
+    using namespace std::string_literals;
+    const std::string head = "AS 2 2\n\nCO c 4 2 1 U\nACGT\n\nAF r U 1\nAF s C 1\n\n";
+    const std::string ds = "DS CHROMAT_FILE: x PHD_FILE: r.phd.1 TIME: x\n";
+    const struct {
+        std::string body;
+        std::string taken;
+    } cases[] = {
+        {"RD r 4 0 0\nACGT\n\nQA 1 4 1 4\n" + ds + "\nRD s 4 0 0\nAC\nGT\nQA 2 3 1 4\n\n\n" +
+                ds,
+            "yy"},
+        {"RD r 4 0 0\r\nA C\tG T\r\n\r\nQA 1 4 1 4\r\n \r\n" + ds, "y"},
+        {"RD r 4 0 0\nACGT QA 1 3 1 4 extra\n" + ds + "RD s 2 0 0\nac\n QA  -1 9 1 2\n" + ds,
+            "yy"},
+        {"RD r 4 0 0\nAC\0GT\nQA 1 4 1 4\n"s + ds, "y"},
+        // Without QA the first text runs on into the next record.
+        {"RD r 4 0 0\nACGT\n\nRD s 4 0 0\nTTTT\nQA 1 4 1 4\n" + ds, "ny"},
+        // A second record of the same read replaces the first.
+        {"RD r 4 0 0\nAAAA\nQA 1 4 1 4\nRD r 4 0 0\nCCCC\nQA 1 4 1 4\n" + ds, "y"},
+        // The DS line is the next line with a word, whatever it is.
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n\nCO d 4 0 0 U\nACGT\n", "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\nWA{\n", "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4\n" + ds, "y"},
+        // Ends of the file inside a record.
+        {"RD r 4 0 0\nACGT\nQA", "n"},
+        {"RD r 4 0 0\nACGT\nQA\n" + ds, "y"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4", "n"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n\n", "n"},
+        {"RD r 4 0 0\nACGT\n", "n"},
+        {"RD r 4 0 0\nACGT\nQA 1 4 1 4\n" + ds.substr(0, ds.size() - 1), "y"},
+    };
+    for (const auto& c : cases) {
+        std::string taken;
+        std::string fromFile;
+        const std::vector<RecordLoad> viaPass = LoadAll(head + c.body, false, taken);
+        const std::vector<RecordLoad> viaFile = LoadAll(head + c.body, true, fromFile);
+        EXPECT_EQ(taken, c.taken) << c.body;
+        EXPECT_EQ(viaPass, viaFile) << c.body;
+    }
 }
 
 TEST_F(LoadTest, DsLineMayFollowBlankLines)
