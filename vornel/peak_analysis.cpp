@@ -72,8 +72,7 @@ void PeakAnalysis::Run(std::vector<std::uint16_t>& work)
 {
     Scale();
     Equalise(work);
-    for (int c = 0; c < 4; ++c)
-        FindPeaks(c);
+    FindPeaks();
     for (int c = 0; c < 4; ++c)
         FindAreas(c);
     for (int i = 0; i < count; ++i)
@@ -138,9 +137,14 @@ void PeakAnalysis::Equalise(std::vector<std::uint16_t>& work)
     }
 }
 
-void PeakAnalysis::FindPeaks(int c)
+// One pass over the bases for all four channels: the window of a base is
+// worked out once, and the four channels' searches run side by side, each
+// with its own best sample, as four separate passes would.
+void PeakAnalysis::FindPeaks()
 {
-    const std::vector<std::uint16_t>& ch = samples[c];
+    const std::uint16_t* ch[4];
+    for (int c = 0; c < 4; ++c)
+        ch[c] = samples[c].data();
     for (int i = 0; i < count; ++i) {
         int before = i > 0 ? peaks[i - 1] : 0;
         int lo = (before + peaks[i]) / 2;
@@ -148,26 +152,30 @@ void PeakAnalysis::FindPeaks(int c)
         // Only where both neighbours are samples of the channel.
         int from = std::max(lo + 1, 1);
         int to = std::min(hi - 1, points - 2);
-        int best = 0;
-        int at = -1;
+        int best[4] = {0, 0, 0, 0};
+        int at[4] = {-1, -1, -1, -1};
         for (int m = from; m <= to; ++m) {
-            int v = ch[m];
-            if (v > best && 2 * v - ch[m - 1] - ch[m + 1] > 3) {
-                best = v;
-                at = m + 1;
+            for (int c = 0; c < 4; ++c) {
+                int v = ch[c][m];
+                if (v > best[c] && 2 * v - ch[c][m - 1] - ch[c][m + 1] > 3) {
+                    best[c] = v;
+                    at[c] = m + 1;
+                }
             }
         }
-        if (at < 0) {
-            if (bases[i] == kLetters[c]) {
-                at = peaks[i];
-                best = ch[peaks[i]];
-            } else {
-                at = 0;
-                best = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (at[c] < 0) {
+                if (bases[i] == kLetters[c]) {
+                    at[c] = peaks[i];
+                    best[c] = ch[c][peaks[i]];
+                } else {
+                    at[c] = 0;
+                    best[c] = 0;
+                }
             }
+            position[c][i] = at[c];
+            amplitude[c][i] = best[c];
         }
-        position[c][i] = at;
-        amplitude[c][i] = best;
     }
 }
 

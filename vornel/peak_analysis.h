@@ -34,7 +34,7 @@ public:
 private:
     void Scale();
     void Equalise(std::vector<std::uint16_t>& work);
-    void FindPeaks(int c);
+    void FindPeaks();
     void FindAreas(int c);
     void FindSecondBase(int i);
 
