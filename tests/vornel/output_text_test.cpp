@@ -1,0 +1,71 @@
+#include "vornel/output_text.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "analysis/project/phd_format.h"
+#include "analysis/project/poly_format.h"
+
+using Vornel::OutputText;
+
+namespace {
+
+std::string TextOf(const OutputText& text)
+{
+    return std::string(text.Data(), text.Size());
+}
+
+// Every digit count, both signs, and the ends of the range: the
+// formatter writes its digits from the back, two at a time.
+const long long kNumbers[] = {0, 1, -1, 9, 10, -10, 99, 100, -100, 101, 999, 1000, 65280, 99999,
+    100000, 1234567, 98765432, 999999999, 1000000000, 4294967295LL, 4294967296LL,
+    -4294967296LL, 99999999999999LL, 1000000000000000000LL, 999999999999999999LL, LLONG_MAX,
+    LLONG_MIN, LLONG_MIN + 1};
+
+TEST(OutputTextTest, NumbersAreThoseOfTheStandardConversion)
+{
+    for (long long n : kNumbers) {
+        char digits[OutputText::kNumberRoom];
+        char* end = OutputText::PutNumber(digits, n);
+        EXPECT_EQ(std::string(digits, end), std::to_string(n)) << n;
+    }
+}
+
+TEST(OutputTextTest, RowsAreThoseOfTheFileFormats)
+{
+    OutputText text;
+    std::string expected;
+    for (long long n : kNumbers) {
+        const int quality = static_cast<int>(n % 200);
+        const long long amplitudes[4] = {n, -n / 3, n / 7, 0};
+        text.AppendPhdRow('A', quality, n);
+        Duskmar::PhdFormat::AppendRow(expected, 'A', quality, n);
+        text.AppendPolyRow('T', n / 2, n, 'N', -n / 5, n - n / 9, amplitudes);
+        Duskmar::PolyFormat::AppendRow(expected, 'T', n / 2, n, 'N', -n / 5, n - n / 9, amplitudes);
+    }
+    EXPECT_EQ(TextOf(text), expected);
+}
+
+TEST(OutputTextTest, ClearKeepsNothingOfTheLastFileAndGrowsPastItsFirstSize)
+{
+    OutputText text;
+    const long long amplitudes[4] = {LLONG_MIN, LLONG_MIN, LLONG_MIN, LLONG_MIN};
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        text.AppendPolyRow('C', LLONG_MIN, LLONG_MIN, 'G', LLONG_MIN, LLONG_MIN, amplitudes);
+        Duskmar::PolyFormat::AppendRow(
+            expected, 'C', LLONG_MIN, LLONG_MIN, 'G', LLONG_MIN, LLONG_MIN, amplitudes);
+    }
+    EXPECT_EQ(TextOf(text), expected);
+
+    text.Clear();
+    EXPECT_EQ(text.Size(), 0u);
+    text.Append("head\n");
+    text.Append("");
+    text.AppendPhdRow('G', -3, 7);
+    EXPECT_EQ(TextOf(text), "head\nG -3 7\n");
+}
+
+}  // namespace
