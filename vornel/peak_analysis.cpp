@@ -11,6 +11,9 @@ namespace {
 
 const char kLetters[] = "ACGT";
 
+// How far twice a peak sample must rise above the sum of its neighbours.
+constexpr int kPeakRise = 3;
+
 int ChannelOf(char letter)
 {
     const char* p = letter ? std::strchr(kLetters, letter) : nullptr;
@@ -33,6 +36,46 @@ void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uin
         static_cast<std::uint32_t>((std::uint64_t(factor % divisor) << 32) / divisor + 1);
     for (std::uint16_t& s : samples)
         s = static_cast<std::uint16_t>(s * whole + ((std::uint64_t(s) * part) >> 32));
+}
+
+// The scans for the ends of runs of zeros and of non-zero samples test a
+// block of samples at a time, without a branch per sample, while the run
+// goes on past the block.
+constexpr int kScanBlock = 8;
+
+// The first sample from k on that is not 0, or end.
+int SkipZeros(const std::uint16_t* s, int k, int end)
+{
+    for (; k + kScanBlock <= end; k += kScanBlock) {
+        unsigned any = 0;
+        for (int j = 0; j < kScanBlock; ++j)
+            any |= s[k + j];
+        if (any != 0)
+            break;
+    }
+    while (k < end && s[k] == 0)
+        ++k;
+    return k;
+}
+
+// The first sample from k on that is 0, or end; total gets the sum of the
+// samples before it. The sum is of integers: blocks may add up first.
+int SumRun(const std::uint16_t* s, int k, int end, long long& total)
+{
+    for (; k + kScanBlock <= end; k += kScanBlock) {
+        bool zero = false;
+        unsigned sum = 0;
+        for (int j = 0; j < kScanBlock; ++j) {
+            zero |= s[k + j] == 0;
+            sum += s[k + j];
+        }
+        if (zero)
+            break;
+        total += sum;
+    }
+    while (k < end && s[k] != 0)
+        total += s[k++];
+    return k;
 }
 
 // Truncation toward zero that stays defined for any double.
@@ -137,14 +180,31 @@ void PeakAnalysis::Equalise(std::vector<std::uint16_t>& work)
     }
 }
 
-// One pass over the bases for all four channels: the window of a base is
-// worked out once, and the four channels' searches run side by side, each
-// with its own best sample, as four separate passes would.
+// A sample of a channel can be a base's peak only where it stands above
+// its two neighbours by the peak test. Those samples keep their value in
+// the channel's marks and every other sample becomes 0, which no peak
+// search takes: its best starts at 0 and only grows.
+void PeakAnalysis::MarkPeakSamples()
+{
+    marks.resize(static_cast<std::size_t>(4) * points);
+    for (int c = 0; c < 4; ++c) {
+        const std::uint16_t* s = samples[c].data();
+        std::uint16_t* mark = marks.data() + static_cast<std::size_t>(c) * points;
+        for (int m = 1; m < points - 1; ++m) {
+            const int v = s[m];
+            mark[m] = static_cast<std::uint16_t>(2 * v - s[m - 1] - s[m + 1] > kPeakRise ? v : 0);
+        }
+    }
+}
+
+// Each base's window is searched once for all four channels; each keeps
+// its first largest mark.
 void PeakAnalysis::FindPeaks()
 {
-    const std::uint16_t* ch[4];
+    MarkPeakSamples();
+    const std::uint16_t* mark[4];
     for (int c = 0; c < 4; ++c)
-        ch[c] = samples[c].data();
+        mark[c] = marks.data() + static_cast<std::size_t>(c) * points;
     for (int i = 0; i < count; ++i) {
         int before = i > 0 ? peaks[i - 1] : 0;
         int lo = (before + peaks[i]) / 2;
@@ -156,18 +216,17 @@ void PeakAnalysis::FindPeaks()
         int at[4] = {-1, -1, -1, -1};
         for (int m = from; m <= to; ++m) {
             for (int c = 0; c < 4; ++c) {
-                int v = ch[c][m];
-                if (v > best[c] && 2 * v - ch[c][m - 1] - ch[c][m + 1] > 3) {
-                    best[c] = v;
-                    at[c] = m + 1;
-                }
+                const int v = mark[c][m];
+                const bool larger = v > best[c];
+                best[c] = larger ? v : best[c];
+                at[c] = larger ? m + 1 : at[c];
             }
         }
         for (int c = 0; c < 4; ++c) {
             if (at[c] < 0) {
                 if (bases[i] == kLetters[c]) {
                     at[c] = peaks[i];
-                    best[c] = ch[c][peaks[i]];
+                    best[c] = samples[c][peaks[i]];
                 } else {
                     at[c] = 0;
                     best[c] = 0;
@@ -187,14 +246,12 @@ void PeakAnalysis::FindAreas(int c)
     int base = 0;
     int k = 0;
     while (base < count) {
-        while (k < points && ch[k] == 0)
-            ++k;
+        k = SkipZeros(ch.data(), k, points);
         if (k >= points)
             break;
         const int start = k;
         long long total = 0;
-        while (k < points && ch[k] != 0)
-            total += ch[k++];
+        k = SumRun(ch.data(), k, points, total);
         const int last = k - 1;
 
         while (base < count && position[c][base] < start)

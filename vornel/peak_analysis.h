@@ -34,6 +34,7 @@ public:
 private:
     void Scale();
     void Equalise(std::vector<std::uint16_t>& work);
+    void MarkPeakSamples();
     void FindPeaks();
     void FindAreas(int c);
     void FindSecondBase(int i);
@@ -43,6 +44,7 @@ private:
     const std::vector<int>& peaks;
     int points;
     int count;
+    std::vector<std::uint16_t> marks;  // the peak samples of A, C, G and T, one channel after another
 };
 
 }  // namespace Vornel

@@ -221,6 +221,35 @@ TEST(PeakAnalysis, AmplitudeSumOfARunWrapsAt16Bits)
     EXPECT_EQ(r.analysis.area[A][1], static_cast<long long>(30000 * factor));
 }
 
+// The scans for the ends of runs of zeros and of non-zero samples must
+// stop at the same sample whatever the lengths: a run of A that holds the
+// call and goes on for a tail of 10s, behind a gap of zeros that follows a
+// lone sample, and a run that ends with the trace.
+TEST(PeakAnalysis, RunTotalsHoldForEveryRunAndGapLength)
+{
+    for (int tail = 0; tail <= 17; ++tail) {
+        for (int gap = 1; gap <= 17; ++gap) {
+            for (bool toTheEnd : {false, true}) {
+                const int points = toTheEnd ? 1602 + tail : 2000;
+                Trace t(points);
+                t.ch[T][1300] = 65280;
+                t.ch[A][1598 - gap] = 5;  // a maximum with nothing after it
+                t.ch[A][1599] = 100, t.ch[A][1600] = 9000, t.ch[A][1601] = 8192;
+                for (int k = 1602; k < 1602 + tail; ++k)
+                    t.ch[A][k] = 10;
+                t.Call('A', 1600);
+                Analysed r(t);
+                ASSERT_EQ(r.analysis.mean[A], 8192) << tail << " " << gap << " " << toTheEnd;
+                ASSERT_EQ(r.analysis.position[A][0], 1601);
+                const long long run = 100 + 9000 + 8192 + 10 * tail;
+                const double factor = double(run) * 8192 / 9000 / 16384;
+                EXPECT_EQ(r.analysis.area[A][0], static_cast<long long>(9000 * factor))
+                    << tail << " " << gap << " " << toTheEnd;
+            }
+        }
+    }
+}
+
 TEST(PeakAnalysis, RescalingOfLowChannelsIsExact)
 {
     // Channel A stays below the point count after scaling, so its samples
