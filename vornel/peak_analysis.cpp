@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace Vornel {
@@ -16,8 +15,13 @@ constexpr int kPeakRise = 3;
 
 int ChannelOf(char letter)
 {
-    const char* p = letter ? std::strchr(kLetters, letter) : nullptr;
-    return p ? static_cast<int>(p - kLetters) : -1;
+    switch (letter) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return -1;
+    }
 }
 
 // Every sample s becomes floor(s x factor / divisor), by multiplications
@@ -239,33 +243,52 @@ void PeakAnalysis::FindPeaks()
 }
 
 // Each run of non-zero samples shares its total among the peaks inside it
-// in proportion to their amplitudes.
+// in proportion to their amplitudes. The runs are taken in order with one
+// cursor over the bases; a run that ends before the cursor's position does
+// nothing, so the walk goes straight to the first run that reaches it, and
+// only the runs that hold or pass bases are summed.
 void PeakAnalysis::FindAreas(int c)
 {
-    const std::vector<std::uint16_t>& ch = samples[c];
+    const std::uint16_t* ch = samples[c].data();
+    const int* at = position[c].data();
     int base = 0;
-    int k = 0;
+    int k = 0;  // every run before k has been taken or had nothing to do
     while (base < count) {
-        k = SkipZeros(ch.data(), k, points);
-        if (k >= points)
+        const int start = NextRunReaching(ch, k, at[base]);
+        if (start >= points)
             break;
-        const int start = k;
         long long total = 0;
-        k = SumRun(ch.data(), k, points, total);
+        k = SumRun(ch, start, points, total);
         const int last = k - 1;
 
-        while (base < count && position[c][base] < start)
+        while (base < count && at[base] < start)
             area[c][base++] = 0;
         const int first = base;
         unsigned int heights = 0;
-        while (base < count && position[c][base] <= last)
+        while (base < count && at[base] <= last)
             heights += static_cast<unsigned int>(amplitude[c][base++]);
+        if (first == base)
+            continue;
         heights &= 0xFFFF;
         double factor =
             heights != 0 ? double(total) * mean[c] / heights / 16384 : mean[c] / 16384.0;
         for (int b = first; b < base; ++b)
             area[c][b] = TruncateToInteger(amplitude[c][b] * factor);
     }
+}
+
+// The start of the first run at or after k whose last sample is at or
+// after target, or points when there is none.
+int PeakAnalysis::NextRunReaching(const std::uint16_t* ch, int k, int target) const
+{
+    if (target <= k || target >= points)
+        return target >= points ? points : SkipZeros(ch, k, points);
+    if (ch[target] == 0)
+        return SkipZeros(ch, target, points);
+    int start = target;
+    while (start > k && ch[start - 1] != 0)
+        --start;
+    return start;
 }
 
 void PeakAnalysis::FindSecondBase(int i)

@@ -37,6 +37,7 @@ private:
     void MarkPeakSamples();
     void FindPeaks();
     void FindAreas(int c);
+    int NextRunReaching(const std::uint16_t* ch, int k, int target) const;
     void FindSecondBase(int i);
 
     std::vector<std::uint16_t>* samples;

@@ -1,5 +1,7 @@
 #include "vornel/peak_analysis.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using Vornel::PeakAnalysis;
@@ -310,5 +312,75 @@ TEST(PeakAnalysis, EqualisationIsExactForEverySampleValue)
             ASSERT_EQ(t.ch[A][PeakAnalysis::kWorkSize + s],
                 static_cast<std::uint16_t>(std::uint64_t(s) * factor / divisor))
                 << "sample " << s << " times " << factor << " / " << divisor;
+    }
+}
+
+namespace {
+
+// The areas by the plain walk: every run of non-zero samples in turn, the
+// bases passed with one cursor.
+std::vector<long long> AreasByEveryRun(
+    const std::vector<std::uint16_t>& ch, const PeakAnalysis& a, int c)
+{
+    const int points = static_cast<int>(ch.size());
+    const int count = static_cast<int>(a.position[c].size());
+    std::vector<long long> area(count, 0);
+    int base = 0;
+    int k = 0;
+    while (base < count) {
+        while (k < points && ch[k] == 0)
+            ++k;
+        if (k >= points)
+            break;
+        const int start = k;
+        long long total = 0;
+        while (k < points && ch[k] != 0)
+            total += ch[k++];
+        const int last = k - 1;
+        while (base < count && a.position[c][base] < start)
+            area[base++] = 0;
+        const int first = base;
+        unsigned heights = 0;
+        while (base < count && a.position[c][base] <= last)
+            heights += static_cast<unsigned>(a.amplitude[c][base++]);
+        heights &= 0xFFFF;
+        const double factor =
+            heights != 0 ? double(total) * a.mean[c] / heights / 16384 : a.mean[c] / 16384.0;
+        for (int b = first; b < base; ++b)
+            area[b] = static_cast<long long>(a.amplitude[c][b] * factor);
+    }
+    return area;
+}
+
+}  // namespace
+
+// The area walk skips the runs that end before the cursor's base. Traces
+// of scattered runs and gaps, with calls of every letter, so that bases
+// without a peak in a channel (position 0) come between bases far ahead,
+// and runs hold no base, one or several: the areas must be those of the
+// walk over every run.
+TEST(PeakAnalysis, AreasAreThoseOfTheWalkOverEveryRun)
+{
+    std::mt19937 random(20);
+    const char letters[] = "ACGTN";
+    for (int trial = 0; trial < 300; ++trial) {
+        const int points = 1600 + static_cast<int>(random() % 1200);
+        Trace t(points);
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < points;) {
+                const int gap = static_cast<int>(random() % 12);
+                const int run = static_cast<int>(random() % 30);
+                k += gap;
+                for (int j = 0; j < run && k < points; ++j, ++k)
+                    t.ch[c][k] = static_cast<std::uint16_t>(random() % (trial % 2 ? 60000 : 300));
+            }
+        }
+        for (int peak = static_cast<int>(random() % 8); peak < points;
+             peak += 1 + static_cast<int>(random() % 20))
+            t.Call(letters[random() % 5], peak);
+        Analysed r(t);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(r.analysis.area[c], AreasByEveryRun(t.ch[c], r.analysis, c))
+                << "trial " << trial << " channel " << c;
     }
 }
