@@ -2,6 +2,7 @@
 #define DUSKMAR_VORNEL_OUTPUT_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,18 +90,7 @@ private:
         return at + 3;
     }
 
-    static int DigitCount(unsigned long long value)
-    {
-        int digits = 1;
-        for (unsigned long long limit = 10; digits < 20 && value >= limit; limit *= 10)
-            ++digits;
-        return digits;
-    }
-
-    // Two digits per division, written from the last one back.
-    static char* PutDigits(char* at, unsigned long long value)
-    {
-        static const char kPairs[] = "00010203040506070809"
+    static constexpr char kPairs[] = "00010203040506070809"
                                      "10111213141516171819"
                                      "20212223242526272829"
                                      "30313233343536373839"
@@ -110,6 +100,32 @@ private:
                                      "70717273747576777879"
                                      "80818283848586878889"
                                      "90919293949596979899";
+
+    // From the bit length without a branch per digit: bits x 1233 / 4096
+    // is log10(2) x bits rounded down, one too many just below a power of
+    // ten, which the table's comparison takes back.
+    static int DigitCount(std::uint32_t value)
+    {
+        static constexpr std::uint32_t kPowers[] = {0, 10, 100, 1000, 10000, 100000, 1000000,
+            10000000, 100000000, 1000000000};
+        const int bits = 32 - __builtin_clz(value | 1);
+        const int t = (bits * 1233) >> 12;
+        return t + 1 - (value < kPowers[t]);
+    }
+
+    static int DigitCount(unsigned long long value)
+    {
+        int digits = 1;
+        for (unsigned long long limit = 10; digits < 20 && value >= limit; limit *= 10)
+            ++digits;
+        return digits;
+    }
+
+    // Two digits per division, written from the last one back; numbers
+    // that fit 32 bits, as nearly all of a trace's do, divide in 32 bits.
+    template <typename Unsigned>
+    static char* PutDigitsOf(char* at, Unsigned value)
+    {
         char* const end = at + DigitCount(value);
         char* p = end;
         while (value >= 100) {
@@ -125,6 +141,13 @@ private:
             *--p = static_cast<char>('0' + value);
         }
         return end;
+    }
+
+    static char* PutDigits(char* at, unsigned long long value)
+    {
+        if (value <= UINT32_MAX)
+            return PutDigitsOf(at, static_cast<std::uint32_t>(value));
+        return PutDigitsOf(at, value);
     }
 
     // The cursor after the text, with room for n more bytes behind it.

@@ -33,6 +33,22 @@ TEST(OutputTextTest, NumbersAreThoseOfTheStandardConversion)
     }
 }
 
+// The digit count comes from the bit length and a table of powers of ten:
+// every power and its neighbours, in 32 and in 64 bits.
+TEST(OutputTextTest, NumbersNextToEveryPowerOfTenAreThoseOfTheStandardConversion)
+{
+    for (unsigned long long power = 1; power <= 1000000000000000000ULL; power *= 10) {
+        for (long long n : {static_cast<long long>(power) - 1, static_cast<long long>(power),
+                 static_cast<long long>(power) + 1}) {
+            for (long long number : {n, -n}) {
+                char digits[OutputText::kNumberRoom];
+                char* end = OutputText::PutNumber(digits, number);
+                EXPECT_EQ(std::string(digits, end), std::to_string(number)) << number;
+            }
+        }
+    }
+}
+
 TEST(OutputTextTest, RowsAreThoseOfTheFileFormats)
 {
     OutputText text;
