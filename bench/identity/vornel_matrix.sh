@@ -43,19 +43,38 @@ first=$(find "$traces" -maxdepth 1 -type f ! -name 'z_*' | sort | head -1)
 head -c 3000 "$first" >"$traces/cut_short.ab1"
 printf 'not a trace\n' >"$traces/text.scf"
 { head -c 128 /dev/zero; cat "$first"; } >"$traces/macbinary.ab1"
-# An SCF trace (version 1 or 2: one record per base) whose bases 40 to 59
-# have lost their qualities, which vornel skips with a warning.
+# From an SCF trace of version 1 or 2 (one record per base): a copy whose
+# bases 40 to 59 have lost their qualities, which vornel skips with a
+# warning, and noisy copies, whose samples are in part cut to 0 or replaced
+# by other values, so that the peak and area rules meet many more runs,
+# gaps and ties than a clean trace offers.
 python3 - "$traces" <<'PY'
-import os, struct, sys
+import os, random, struct, sys
 for name in sorted(os.listdir(sys.argv[1])):
     data = bytearray(open(os.path.join(sys.argv[1], name), "rb").read())
     if data[:4] != b".scf" or data[36:37] not in (b"1", b"2"):
         continue
-    count, offset = struct.unpack(">I", data[12:16])[0], struct.unpack(">I", data[24:28])[0]
+    points, samples_at = struct.unpack(">II", data[4:12])
+    count, bases_at = struct.unpack(">I", data[12:16])[0], struct.unpack(">I", data[24:28])[0]
+    size = struct.unpack(">I", data[40:44])[0]
     if count < 60:
         continue
+    for seed in range(3):
+        noisy = bytearray(data)
+        rng = random.Random(seed)
+        top = 256 ** size
+        for at in range(samples_at, samples_at + 4 * points * size, size):
+            roll = rng.randrange(10)
+            if roll < 2 + seed:
+                value = 0
+            elif roll == 9:
+                value = rng.randrange(top if seed != 1 else 64)
+            else:
+                continue
+            noisy[at:at + size] = value.to_bytes(size, "big")
+        open(os.path.join(sys.argv[1], "noisy%d.scf" % seed), "wb").write(noisy)
     for i in range(40, 60):
-        data[offset + 12 * i + 4:offset + 12 * i + 8] = b"\0\0\0\0"
+        data[bases_at + 12 * i + 4:bases_at + 12 * i + 8] = b"\0\0\0\0"
     open(os.path.join(sys.argv[1], "no_quality.scf"), "wb").write(data)
     break
 PY
