@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Vornel {
@@ -42,41 +43,69 @@ void Rescale(std::vector<std::uint16_t>& samples, std::uint32_t factor, std::uin
         s = static_cast<std::uint16_t>(s * whole + ((std::uint64_t(s) * part) >> 32));
 }
 
-// The scans for the ends of runs of zeros and of non-zero samples test a
-// block of samples at a time, without a branch per sample, while the run
+// The scans for the ends of runs of zeros and of non-zero samples test
+// kScanBlock samples at a time, side by side in one vector, while the run
 // goes on past the block.
-constexpr int kScanBlock = 8;
+using SampleBlock = std::uint16_t __attribute__((vector_size(16)));
+using PairSums = std::uint32_t __attribute__((vector_size(16)));
+constexpr int kScanBlock = sizeof(SampleBlock) / sizeof(std::uint16_t);
+
+SampleBlock LoadBlock(const std::uint16_t* s)
+{
+    SampleBlock block;
+    std::memcpy(&block, s, sizeof block);
+    return block;
+}
+
+template <typename Vector>
+bool AnyLaneSet(const Vector& v)
+{
+    std::uint64_t words[sizeof v / sizeof(std::uint64_t)];
+    std::memcpy(words, &v, sizeof v);
+    std::uint64_t any = 0;
+    for (std::uint64_t w : words)
+        any |= w;
+    return any != 0;
+}
 
 // The first sample from k on that is not 0, or end.
 int SkipZeros(const std::uint16_t* s, int k, int end)
 {
-    for (; k + kScanBlock <= end; k += kScanBlock) {
-        unsigned any = 0;
-        for (int j = 0; j < kScanBlock; ++j)
-            any |= s[k + j];
-        if (any != 0)
-            break;
-    }
+    while (k + kScanBlock <= end && !AnyLaneSet(LoadBlock(s + k)))
+        k += kScanBlock;
     while (k < end && s[k] == 0)
         ++k;
     return k;
 }
 
 // The first sample from k on that is 0, or end; total gets the sum of the
-// samples before it. The sum is of integers: blocks may add up first.
+// samples before it. The sum is of integers, so any grouping gives it:
+// each 32-bit lane of the block sums gathers two samples per block, and is
+// emptied into total before it could overflow.
 int SumRun(const std::uint16_t* s, int k, int end, long long& total)
 {
-    for (; k + kScanBlock <= end; k += kScanBlock) {
-        bool zero = false;
-        unsigned sum = 0;
-        for (int j = 0; j < kScanBlock; ++j) {
-            zero |= s[k + j] == 0;
-            sum += s[k + j];
-        }
-        if (zero)
+    constexpr int kBlocksPerFlush = 16384;  // 16384 x 2 x 65535 < 2^32
+    PairSums sums = {0, 0, 0, 0};
+    int blocks = 0;
+    auto flush = [&sums, &total]() {
+        for (int lane = 0; lane < 4; ++lane)
+            total += sums[lane];
+        sums = PairSums{0, 0, 0, 0};
+    };
+    while (k + kScanBlock <= end) {
+        const SampleBlock block = LoadBlock(s + k);
+        if (AnyLaneSet(block == 0))
             break;
-        total += sum;
+        PairSums pairs;
+        std::memcpy(&pairs, &block, sizeof pairs);
+        sums += (pairs & 0xFFFF) + (pairs >> 16);
+        k += kScanBlock;
+        if (++blocks == kBlocksPerFlush) {
+            flush();
+            blocks = 0;
+        }
     }
+    flush();
     while (k < end && s[k] != 0)
         total += s[k++];
     return k;

@@ -384,3 +384,19 @@ TEST(PeakAnalysis, AreasAreThoseOfTheWalkOverEveryRun)
                 << "trial " << trial << " channel " << c;
     }
 }
+
+// A run of samples longer than the block sums can hold without being
+// emptied, whose total passes 2^32.
+TEST(PeakAnalysis, TotalOfARunPastTheBlockSumsIsExact)
+{
+    Trace t(300000);
+    for (auto& s : t.ch[A])
+        s = 60000;
+    t.ch[A][1600] = 65000;  // the only maximum of the summed signal
+    t.Call('A', 1600);
+    Analysed r(t);
+    ASSERT_EQ(r.analysis.mean[A], 60000LL * 65280 / 65000);
+    ASSERT_EQ(r.analysis.position[A][0], 1601);
+    ASSERT_GT(r.analysis.area[A][0], 0);
+    EXPECT_EQ(r.analysis.area[A], AreasByEveryRun(t.ch[A], r.analysis, A));
+}
