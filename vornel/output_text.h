@@ -67,7 +67,8 @@ public:
     std::size_t Size() const { return used_; }
 
     // The decimal digits of value, with a leading '-' when it is negative,
-    // at at; returns the end. At most kNumberRoom bytes.
+    // at at; returns the end. It may write bytes past the end, all within
+    // kNumberRoom bytes from at.
     static char* PutNumber(char* at, long long value)
     {
         unsigned long long magnitude = static_cast<unsigned long long>(value);
@@ -143,8 +144,43 @@ private:
         return end;
     }
 
+    // The eight decimal digits of value (below 10^8), leading zeros
+    // included, as the bytes of one word in memory order: two halves of
+    // four digits, split into pairs and into digits side by side in the
+    // lanes of the word.
+    static std::uint64_t EightDigits(std::uint32_t value)
+    {
+        const std::uint64_t high = value / 10000;
+        const std::uint64_t low = value % 10000;
+        const std::uint64_t merged = high | (low << 32);
+        const std::uint64_t hundreds =
+            ((merged * 10486) >> 20) & ((std::uint64_t(0x7F) << 32) | 0x7F);
+        const std::uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
+        std::uint64_t tens = ((pairs * 103) >> 10) & kTensMask;
+        tens += (pairs - 10 * tens) << 8;
+        return tens + kAsciiZeros;
+    }
+
+    static constexpr std::uint64_t kTensMask = 0x000F000F000F000FULL;
+    static constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
+    static constexpr std::uint32_t kEightDigitLimit = 100000000;
+
+    // Numbers below 10^8, nearly all of a trace's, are formed without a
+    // branch on their length, so that rows of numbers of mixed lengths cost
+    // no mispredicted jumps: the word of eight digits loses its leading
+    // zeros by a shift and is stored whole (its surplus bytes fall beyond
+    // the number, where what follows overwrites them).
     static char* PutDigits(char* at, unsigned long long value)
     {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (value < kEightDigitLimit) {
+            const auto small = static_cast<std::uint32_t>(value);
+            const int count = DigitCount(small);
+            const std::uint64_t word = EightDigits(small) >> (8 * (8 - count));
+            std::memcpy(at, &word, sizeof word);
+            return at + count;
+        }
+#endif
         if (value <= UINT32_MAX)
             return PutDigitsOf(at, static_cast<std::uint32_t>(value));
         return PutDigitsOf(at, value);

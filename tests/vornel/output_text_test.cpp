@@ -1,6 +1,7 @@
 #include "vornel/output_text.h"
 
 #include <climits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,24 @@ TEST(OutputTextTest, NumbersNextToEveryPowerOfTenAreThoseOfTheStandardConversion
                 EXPECT_EQ(std::string(digits, end), std::to_string(number)) << number;
             }
         }
+    }
+}
+
+// Below 10^8 the digits are split in the lanes of one word: numbers of
+// every length with every digit at every place.
+TEST(OutputTextTest, ShortNumbersOfEveryDigitPatternAreThoseOfTheStandardConversion)
+{
+    std::mt19937 random(8);
+    for (int i = 0; i < 200000; ++i) {
+        const long long n = static_cast<long long>(random() % 100000000) >> (random() % 27);
+        char digits[OutputText::kNumberRoom];
+        char* end = OutputText::PutNumber(digits, n);
+        ASSERT_EQ(std::string(digits, end), std::to_string(n)) << n;
+    }
+    for (long long n = 0; n < 100000; ++n) {
+        char digits[OutputText::kNumberRoom];
+        char* end = OutputText::PutNumber(digits, n * 1000 + 999 - n % 1000);
+        ASSERT_EQ(std::string(digits, end), std::to_string(n * 1000 + 999 - n % 1000));
     }
 }
 
