@@ -68,11 +68,51 @@ bool AnyLaneSet(const Vector& v)
     return any != 0;
 }
 
-// The first sample from k on that is not 0, or end.
+// The first lane of a block that is not 0; the block must have one. Both
+// halves are looked at, so that the choice between them is a selection
+// rather than a jump whose way no predictor could learn.
+int FirstSetLane(const SampleBlock& v)
+{
+    constexpr int kLaneBits = 16;
+    constexpr int kLanesPerWord = 4;
+    std::uint64_t words[2];
+    std::memcpy(words, &v, sizeof v);
+    const int inLow = __builtin_ctzll(words[0] | (1ULL << 63)) / kLaneBits;
+    const int inHigh = kLanesPerWord + __builtin_ctzll(words[1] | (1ULL << 63)) / kLaneBits;
+    return words[0] != 0 ? inLow : inHigh;
+}
+
+// The lanes before lane i, for i = 0 to kScanBlock.
+const SampleBlock kLanesBefore[kScanBlock + 1] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
+
+// The samples of a block added into four 32-bit lanes, two to a lane.
+void AddPairs(PairSums& sums, const SampleBlock& block)
+{
+    PairSums pairs;
+    std::memcpy(&pairs, &block, sizeof pairs);
+    sums += (pairs & 0xFFFF) + (pairs >> 16);
+}
+
+// The first sample from k on that is not 0, or end. The block that ends
+// the gap gives the sample's lane directly; only the last samples of the
+// trace, fewer than a block, are looked at one by one.
 int SkipZeros(const std::uint16_t* s, int k, int end)
 {
-    while (k + kScanBlock <= end && !AnyLaneSet(LoadBlock(s + k)))
-        k += kScanBlock;
+    for (; k + kScanBlock <= end; k += kScanBlock) {
+        const SampleBlock block = LoadBlock(s + k);
+        if (AnyLaneSet(block))
+            return k + FirstSetLane(block);
+    }
     while (k < end && s[k] == 0)
         ++k;
     return k;
@@ -81,7 +121,8 @@ int SkipZeros(const std::uint16_t* s, int k, int end)
 // The first sample from k on that is 0, or end; total gets the sum of the
 // samples before it. The sum is of integers, so any grouping gives it:
 // each 32-bit lane of the block sums gathers two samples per block, and is
-// emptied into total before it could overflow.
+// emptied into total before it could overflow. The block that ends the
+// run adds its lanes before the zero at once.
 int SumRun(const std::uint16_t* s, int k, int end, long long& total)
 {
     constexpr int kBlocksPerFlush = 16384;  // 16384 x 2 x 65535 < 2^32
@@ -92,14 +133,16 @@ int SumRun(const std::uint16_t* s, int k, int end, long long& total)
             total += sums[lane];
         sums = PairSums{0, 0, 0, 0};
     };
-    while (k + kScanBlock <= end) {
+    for (; k + kScanBlock <= end; k += kScanBlock) {
         const SampleBlock block = LoadBlock(s + k);
-        if (AnyLaneSet(block == 0))
-            break;
-        PairSums pairs;
-        std::memcpy(&pairs, &block, sizeof pairs);
-        sums += (pairs & 0xFFFF) + (pairs >> 16);
-        k += kScanBlock;
+        const SampleBlock zeros = static_cast<SampleBlock>(block == 0);
+        if (AnyLaneSet(zeros)) {
+            const int before = FirstSetLane(zeros);
+            AddPairs(sums, block & kLanesBefore[before]);
+            flush();
+            return k + before;
+        }
+        AddPairs(sums, block);
         if (++blocks == kBlocksPerFlush) {
             flush();
             blocks = 0;
