@@ -298,18 +298,15 @@ void PeakAnalysis::FindPeaks()
                 at[c] = larger ? m + 1 : at[c];
             }
         }
+        // Without a peak, a channel falls back to the call's own peak when
+        // the call is its letter, else to nothing. Both are chosen by
+        // masks rather than jumps: which channels have a peak follows the
+        // trace, not a pattern.
         for (int c = 0; c < 4; ++c) {
-            if (at[c] < 0) {
-                if (bases[i] == kLetters[c]) {
-                    at[c] = peaks[i];
-                    best[c] = samples[c][peaks[i]];
-                } else {
-                    at[c] = 0;
-                    best[c] = 0;
-                }
-            }
-            position[c][i] = at[c];
-            amplitude[c][i] = best[c];
+            const int own = -static_cast<int>(bases[i] == kLetters[c]);
+            const int none = -static_cast<int>(at[c] < 0);
+            position[c][i] = (at[c] & ~none) | (peaks[i] & own & none);
+            amplitude[c][i] = (best[c] & ~none) | (samples[c][peaks[i]] & own & none);
         }
     }
 }
@@ -370,11 +367,17 @@ void PeakAnalysis::FindSecondBase(int i)
     secondPosition[i] = 0;
     if (called < 0)
         return;
+    // The strongest other channel above 0, the earlier winning ties; the
+    // choice is made by masks rather than jumps, as the amplitudes follow
+    // no pattern.
     int best = -1;
-    for (int c = 0; c < 4; ++c)
-        if (c != called && amplitude[c][i] > 0 &&
-            (best < 0 || amplitude[c][i] > amplitude[best][i]))
-            best = c;
+    int bestAmplitude = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int a = amplitude[c][i] & -static_cast<int>(c != called);
+        const int stronger = -static_cast<int>(a > bestAmplitude);
+        best = (c & stronger) | (best & ~stronger);
+        bestAmplitude = (a & stronger) | (bestAmplitude & ~stronger);
+    }
     if (best < 0)
         return;
     secondBase[i] = kLetters[best];

@@ -352,13 +352,31 @@ std::vector<long long> AreasByEveryRun(
     return area;
 }
 
+// The second base of every call as the first strongest other channel
+// above 0, found by comparing each channel with the best so far.
+void ExpectSecondBasesByFirstStrongest(const Trace& t, const PeakAnalysis& a)
+{
+    const std::string letters = "ACGT";
+    for (std::size_t i = 0; i < t.bases.size(); ++i) {
+        const std::size_t called = letters.find(t.bases[i]);
+        int best = -1;
+        for (int c = 0; c < 4 && called != std::string::npos; ++c)
+            if (c != static_cast<int>(called) && a.amplitude[c][i] > 0 &&
+                (best < 0 || a.amplitude[c][i] > a.amplitude[best][i]))
+                best = c;
+        ASSERT_EQ(a.secondBase[i], best < 0 ? 'N' : letters[best]) << "call " << i;
+        ASSERT_EQ(a.secondPosition[i], best < 0 ? 0 : a.position[best][i]) << "call " << i;
+    }
+}
+
 }  // namespace
 
 // The area walk skips the runs that end before the cursor's base. Traces
 // of scattered runs and gaps, with calls of every letter, so that bases
 // without a peak in a channel (position 0) come between bases far ahead,
 // and runs hold no base, one or several: the areas must be those of the
-// walk over every run.
+// walk over every run. The second bases, among amplitudes with ties and
+// zeros, are checked on the same traces.
 TEST(PeakAnalysis, AreasAreThoseOfTheWalkOverEveryRun)
 {
     std::mt19937 random(20);
@@ -382,6 +400,7 @@ TEST(PeakAnalysis, AreasAreThoseOfTheWalkOverEveryRun)
         for (int c = 0; c < 4; ++c)
             ASSERT_EQ(r.analysis.area[c], AreasByEveryRun(t.ch[c], r.analysis, c))
                 << "trial " << trial << " channel " << c;
+        ExpectSecondBasesByFirstStrongest(t, r.analysis);
     }
 }
 
