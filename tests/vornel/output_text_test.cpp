@@ -74,11 +74,11 @@ TEST(OutputTextTest, RowsAreThoseOfTheFileFormats)
     std::string expected;
     for (long long n : kNumbers) {
         const int quality = static_cast<int>(n % 200);
-        const long long amplitudes[4] = {n, -n / 3, n / 7, 0};
+        const long long amplitudes[4] = {n, -(n / 3), n / 7, 0};
         text.AppendPhdRow('A', quality, n);
         Duskmar::PhdFormat::AppendRow(expected, 'A', quality, n);
-        text.AppendPolyRow('T', n / 2, n, 'N', -n / 5, n - n / 9, amplitudes);
-        Duskmar::PolyFormat::AppendRow(expected, 'T', n / 2, n, 'N', -n / 5, n - n / 9, amplitudes);
+        text.AppendPolyRow('T', n / 2, n, 'N', -(n / 5), n - n / 9, amplitudes);
+        Duskmar::PolyFormat::AppendRow(expected, 'T', n / 2, n, 'N', -(n / 5), n - n / 9, amplitudes);
     }
     EXPECT_EQ(TextOf(text), expected);
 }
