@@ -12,11 +12,15 @@ gzip-compressed) many times into a temporary project and, in one run:
 
 It prints traces per second and peak memory for each, the ratio of
 vornel's throughput to the peer's on plain traces (goal: at least 3) and
-the ratio of vornel's time to cat's on the same files (goal: at most 5).
-Each timing is the best of --repeat runs. Not part of the test suite.
+the ratio of vornel's time to cat's on the same files (goal: at most 3).
+Each timing is the best of --repeat runs. With --baseline, another build's
+vornel is timed on the plain ABIF copies too, in rounds that run cat, the
+other build and this one in turn; each is shown as the median over the
+rounds of its time over cat's in the same round. Not part of the test suite.
 
-Usage: bench/vornel_bench.py [--build DIR] [--copies N] [--repeat R]
+Usage: bench/vornel_bench.py [--build DIR] [--baseline DIR] [--copies N] [--repeat R]
 """
+import statistics
 import argparse
 import gzip
 import os
@@ -98,9 +102,25 @@ def vornel_run(vornel, p, repeat):
     return best(once, repeat)
 
 
+def compare_builds(baseline, vornel, plain, files, rounds):
+    """Per round: cat, the baseline's vornel, this vornel; the medians of
+    each vornel's time over cat's time of the same round."""
+    ratios = {"baseline": [], "this build": []}
+    for _ in range(rounds):
+        cat_seconds = run_measured(["cat"] + files, plain)[0]
+        for key, exe in (("baseline", baseline), ("this build", vornel)):
+            clear_outputs(plain)
+            ratios[key].append(run_measured([exe, "-overwrite"], plain)[0] / cat_seconds)
+    print()
+    print("time / cat on plain ABIF, median of %d rounds (range):" % rounds)
+    for key, values in ratios.items():
+        print("  %-11s %5.2f (%.2f-%.2f)" % (key, statistics.median(values), min(values), max(values)))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--baseline", default=None, help="another build directory to compare with")
     ap.add_argument("--copies", type=int, default=100)
     ap.add_argument("--repeat", type=int, default=3)
     args = ap.parse_args()
@@ -148,7 +168,10 @@ def main():
             print("throughput vornel / convert_trace on plain ABIF: %.1f (goal >= 3)" % ratio)
         else:
             print("convert_trace not installed (staden-io-lib-utils): no peer ratio")
-        print("time vornel / cat on plain ABIF: %.2f (goal <= 5)" % (v_plain[0] / c[0]))
+        print("time vornel / cat on plain ABIF: %.2f (goal <= 3)" % (v_plain[0] / c[0]))
+        if args.baseline:
+            baseline = os.path.join(os.path.abspath(args.baseline), "bin", "vornel")
+            compare_builds(baseline, vornel, plain, files, max(args.repeat, 3))
     finally:
         shutil.rmtree(root)
 

@@ -217,7 +217,7 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     // written, so it goes to the stream whole rather than through a
     // buffer of its own.
     Duskmar::FileWriter writer(0);
-    PhdText(name, trace, space.text);
+    PhdText(name, trace, space);
     if (!WriteFile(writer, phdPath, space.text)) {
         writeFailed = true;
         return;
@@ -228,7 +228,7 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
     const std::string polyPath = ToStd(polyDir) + name + Duskmar::PolyFormat::kFileSuffix;
     // Without its POLY file the trace is not done: its PHD file would make
     // the next run pass it over.
-    PolyText(name, trace, analysis, space.text);
+    PolyText(name, trace, analysis, space);
     if (!WriteFile(writer, polyPath, space.text)) {
         unlink(phdPath.c_str());
         writeFailed = true;
@@ -249,7 +249,7 @@ void Generator::ReportUnread(const TraceFile& trace)
     writeFailed = true;
 }
 
-void Generator::PhdText(const std::string& name, const TraceFile& trace, std::string& text) const
+void Generator::PhdText(const std::string& name, const TraceFile& trace, Workspace& space) const
 {
     Duskmar::PhdFormat::Header header;
     header.sequenceName = name;
@@ -260,21 +260,27 @@ void Generator::PhdText(const std::string& name, const TraceFile& trace, std::st
     header.traceSamples = trace.pointCount;
     header.chem = "term";
     header.dye = "big";
-    text.clear();
-    text.reserve(64 + 16 * trace.bases.size() + 512);
-    Duskmar::PhdFormat::AppendHeader(text, header);
+    OutputText& text = space.text;
+    text.Clear();
+    space.part.clear();
+    Duskmar::PhdFormat::AppendHeader(space.part, header);
+    text.Append(space.part);
     for (int i = 0; i < trace.baseCount; ++i)
-        Duskmar::PhdFormat::AppendRow(
-            text, trace.bases[i], static_cast<signed char>(trace.quality[i]), trace.peaks[i]);
-    Duskmar::PhdFormat::AppendEnd(text, true);
+        text.AppendPhdRow(
+            trace.bases[i], static_cast<signed char>(trace.quality[i]), trace.peaks[i]);
+    space.part.clear();
+    Duskmar::PhdFormat::AppendEnd(space.part, true);
+    text.Append(space.part);
 }
 
 void Generator::PolyText(const std::string& name, const TraceFile& trace,
-    const PeakAnalysis& analysis, std::string& text) const
+    const PeakAnalysis& analysis, Workspace& space) const
 {
-    text.clear();
-    text.reserve(64 + 64 * trace.bases.size());
-    Duskmar::PolyFormat::AppendHeader(text, name);
+    OutputText& text = space.text;
+    text.Clear();
+    space.part.clear();
+    Duskmar::PolyFormat::AppendHeader(space.part, name);
+    text.Append(space.part);
     for (int i = 0; i < trace.baseCount; ++i) {
         const char base = trace.bases[i];
         const int called = ChannelOf(base);
@@ -283,21 +289,20 @@ void Generator::PolyText(const std::string& name, const TraceFile& trace,
         long long amplitudes[4];
         for (int c = 0; c < 4; ++c)
             amplitudes[c] = analysis.amplitude[c][i];
-        Duskmar::PolyFormat::AppendRow(text, base, trace.peaks[i],
-            called < 0 ? 0 : analysis.area[called][i], second, analysis.secondPosition[i],
-            other < 0 ? 0 : analysis.area[other][i], amplitudes);
+        text.AppendPolyRow(base, trace.peaks[i], called < 0 ? 0 : analysis.area[called][i], second,
+            analysis.secondPosition[i], other < 0 ? 0 : analysis.area[other][i], amplitudes);
     }
 }
 
 bool Generator::WriteFile(
-    Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const
+    Duskmar::FileWriter& writer, const std::string& path, const OutputText& text) const
 {
     if (!writer.Open(path.c_str())) {
         std::cerr << "ERROR: can not write the file " << path << std::endl;
         return false;
     }
     bool written = writer.stream.good();
-    writer.WriteBytes(text.data(), static_cast<int>(text.size()));
+    writer.WriteBytes(text.Data(), static_cast<int>(text.Size()));
     written = written && writer.stream.good();
     writer.Close();
     if (written && !writer.stream.fail())

@@ -8,6 +8,7 @@
 #include "lib/date.h"
 #include "lib/file_writer.h"
 #include "lib/text_string.h"
+#include "vornel/output_text.h"
 
 namespace Vornel {
 
@@ -47,7 +48,8 @@ private:
     struct Workspace {
         std::vector<std::uint16_t> sums;  // the peak analysis's work array
         std::vector<std::uint16_t> channels[4];
-        std::string text;  // one output file's text
+        OutputText text;  // one output file's text
+        std::string part;  // a header or an end before it joins the text
     };
 
     std::vector<std::string> TraceNames() const;
@@ -58,14 +60,14 @@ private:
     // Reports a trace that Read could not deliver: an invalid trace, or a
     // decompressed copy that could not be written.
     void ReportUnread(const TraceFile& trace);
-    // Each replaces text with the whole file.
-    void PhdText(const std::string& name, const TraceFile& trace, std::string& text) const;
+    // Each replaces the workspace's text with the whole file.
+    void PhdText(const std::string& name, const TraceFile& trace, Workspace& space) const;
     void PolyText(const std::string& name, const TraceFile& trace, const PeakAnalysis& analysis,
-        std::string& text) const;
+        Workspace& space) const;
     // Writes text to path, removing what it wrote when the file could not
     // be written whole; false after reporting the failure.
     bool WriteFile(
-        Duskmar::FileWriter& writer, const std::string& path, const std::string& text) const;
+        Duskmar::FileWriter& writer, const std::string& path, const OutputText& text) const;
 
     bool writeFailed;  // some file of the pass could not be written
 };

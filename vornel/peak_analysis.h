@@ -34,8 +34,10 @@ public:
 private:
     void Scale();
     void Equalise(std::vector<std::uint16_t>& work);
-    void FindPeaks(int c);
+    void MarkPeakSamples();
+    void FindPeaks();
     void FindAreas(int c);
+    int NextRunReaching(const std::uint16_t* ch, int k, int target) const;
     void FindSecondBase(int i);
 
     std::vector<std::uint16_t>* samples;
@@ -43,6 +45,7 @@ private:
     const std::vector<int>& peaks;
     int points;
     int count;
+    std::vector<std::uint16_t> marks;  // the peak samples of A, C, G and T, one channel after another
 };
 
 }  // namespace Vornel

@@ -135,8 +135,14 @@ struct TraceFile::AbifEntry {
     std::uint32_t offset = 0;
 };
 
+// A trace is read at entries all over the file; with blocks as large as
+// a whole trace, the first block read holds every entry, and the file is
+// read in one call instead of a seek and a small read per entry.
+constexpr int kTraceBlockSize = 512 * 1024;
+
 TraceFile::TraceFile()
-    : pointCount(0),
+    : Duskmar::FileReader(kTraceBlockSize),
+      pointCount(0),
       baseCount(0),
       temporaryName(Duskmar::Date().Format("temp%y%M%D%h%m%s")),
       fileSize(0),

@@ -1,5 +1,7 @@
 #include "vornel/peak_analysis.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using Vornel::PeakAnalysis;
@@ -221,6 +223,35 @@ TEST(PeakAnalysis, AmplitudeSumOfARunWrapsAt16Bits)
     EXPECT_EQ(r.analysis.area[A][1], static_cast<long long>(30000 * factor));
 }
 
+// The scans for the ends of runs of zeros and of non-zero samples must
+// stop at the same sample whatever the lengths: a run of A that holds the
+// call and goes on for a tail of 10s, behind a gap of zeros that follows a
+// lone sample, and a run that ends with the trace.
+TEST(PeakAnalysis, RunTotalsHoldForEveryRunAndGapLength)
+{
+    for (int tail = 0; tail <= 17; ++tail) {
+        for (int gap = 1; gap <= 17; ++gap) {
+            for (bool toTheEnd : {false, true}) {
+                const int points = toTheEnd ? 1602 + tail : 2000;
+                Trace t(points);
+                t.ch[T][1300] = 65280;
+                t.ch[A][1598 - gap] = 5;  // a maximum with nothing after it
+                t.ch[A][1599] = 100, t.ch[A][1600] = 9000, t.ch[A][1601] = 8192;
+                for (int k = 1602; k < 1602 + tail; ++k)
+                    t.ch[A][k] = 10;
+                t.Call('A', 1600);
+                Analysed r(t);
+                ASSERT_EQ(r.analysis.mean[A], 8192) << tail << " " << gap << " " << toTheEnd;
+                ASSERT_EQ(r.analysis.position[A][0], 1601);
+                const long long run = 100 + 9000 + 8192 + 10 * tail;
+                const double factor = double(run) * 8192 / 9000 / 16384;
+                EXPECT_EQ(r.analysis.area[A][0], static_cast<long long>(9000 * factor))
+                    << tail << " " << gap << " " << toTheEnd;
+            }
+        }
+    }
+}
+
 TEST(PeakAnalysis, RescalingOfLowChannelsIsExact)
 {
     // Channel A stays below the point count after scaling, so its samples
@@ -362,4 +393,109 @@ TEST(PeakAnalysis, SummedSignalStartsAtSample1499)
     EXPECT_EQ(r.work[1499], 11);
     EXPECT_EQ(r.work[1500], 5);
     EXPECT_EQ(r.work[1699], 0);
+}
+
+namespace {
+
+// The areas by the plain walk: every run of non-zero samples in turn, the
+// bases passed with one cursor.
+std::vector<long long> AreasByEveryRun(
+    const std::vector<std::uint16_t>& ch, const PeakAnalysis& a, int c)
+{
+    const int points = static_cast<int>(ch.size());
+    const int count = static_cast<int>(a.position[c].size());
+    std::vector<long long> area(count, 0);
+    int base = 0;
+    int k = 0;
+    while (base < count) {
+        while (k < points && ch[k] == 0)
+            ++k;
+        if (k >= points)
+            break;
+        const int start = k;
+        long long total = 0;
+        while (k < points && ch[k] != 0)
+            total += ch[k++];
+        const int last = k - 1;
+        while (base < count && a.position[c][base] < start)
+            area[base++] = 0;
+        const int first = base;
+        unsigned heights = 0;
+        while (base < count && a.position[c][base] <= last)
+            heights += static_cast<unsigned>(a.amplitude[c][base++]);
+        heights &= 0xFFFF;
+        const double factor =
+            heights != 0 ? double(total) * a.mean[c] / heights / 16384 : a.mean[c] / 16384.0;
+        for (int b = first; b < base; ++b)
+            area[b] = static_cast<long long>(a.amplitude[c][b] * factor);
+    }
+    return area;
+}
+
+// The second base of every call as the first strongest other channel
+// above 0, found by comparing each channel with the best so far.
+void ExpectSecondBasesByFirstStrongest(const Trace& t, const PeakAnalysis& a)
+{
+    const std::string letters = "ACGT";
+    for (std::size_t i = 0; i < t.bases.size(); ++i) {
+        const std::size_t called = letters.find(t.bases[i]);
+        int best = -1;
+        for (int c = 0; c < 4 && called != std::string::npos; ++c)
+            if (c != static_cast<int>(called) && a.amplitude[c][i] > 0 &&
+                (best < 0 || a.amplitude[c][i] > a.amplitude[best][i]))
+                best = c;
+        ASSERT_EQ(a.secondBase[i], best < 0 ? 'N' : letters[best]) << "call " << i;
+        ASSERT_EQ(a.secondPosition[i], best < 0 ? 0 : a.position[best][i]) << "call " << i;
+    }
+}
+
+}  // namespace
+
+// The area walk skips the runs that end before the cursor's base. Traces
+// of scattered runs and gaps, with calls of every letter, so that bases
+// without a peak in a channel (position 0) come between bases far ahead,
+// and runs hold no base, one or several: the areas must be those of the
+// walk over every run. The second bases, among amplitudes with ties and
+// zeros, are checked on the same traces.
+TEST(PeakAnalysis, AreasAreThoseOfTheWalkOverEveryRun)
+{
+    std::mt19937 random(20);
+    const char letters[] = "ACGTN";
+    for (int trial = 0; trial < 300; ++trial) {
+        const int points = 1600 + static_cast<int>(random() % 1200);
+        Trace t(points);
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < points;) {
+                const int gap = static_cast<int>(random() % 12);
+                const int run = static_cast<int>(random() % 30);
+                k += gap;
+                for (int j = 0; j < run && k < points; ++j, ++k)
+                    t.ch[c][k] = static_cast<std::uint16_t>(random() % (trial % 2 ? 60000 : 300));
+            }
+        }
+        for (int peak = static_cast<int>(random() % 8); peak < points;
+             peak += 1 + static_cast<int>(random() % 20))
+            t.Call(letters[random() % 5], peak);
+        Analysed r(t);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(r.analysis.area[c], AreasByEveryRun(t.ch[c], r.analysis, c))
+                << "trial " << trial << " channel " << c;
+        ExpectSecondBasesByFirstStrongest(t, r.analysis);
+    }
+}
+
+// A run of samples longer than the block sums can hold without being
+// emptied, whose total passes 2^32.
+TEST(PeakAnalysis, TotalOfARunPastTheBlockSumsIsExact)
+{
+    Trace t(300000);
+    for (auto& s : t.ch[A])
+        s = 60000;
+    t.ch[A][1600] = 65000;  // the only maximum of the summed signal
+    t.Call('A', 1600);
+    Analysed r(t);
+    ASSERT_EQ(r.analysis.mean[A], 60000LL * 65280 / 65000);
+    ASSERT_EQ(r.analysis.position[A][0], 1601);
+    ASSERT_GT(r.analysis.area[A][0], 0);
+    EXPECT_EQ(r.analysis.area[A], AreasByEveryRun(t.ch[A], r.analysis, A));
 }
