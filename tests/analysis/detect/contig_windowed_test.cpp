@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/detect/contig_project.h"
+#include "analysis/detect/indel_test_reads.h"
 #include "analysis/model/contig.h"
 
 namespace Duskmar {
@@ -28,21 +29,11 @@ namespace {
 using Testing::ContigProject;
 using Testing::PlantedRead;
 
-// A consensus without repeats: no base equals one of the two before it.
+// The consensus of every layout: no base equals one of the two before it,
+// so the repeat finder leaves the planted sites alone.
 std::string PlainConsensus(int length)
 {
-    static const char letters[] = "ACGT";
-    std::string text;
-    unsigned state = 2024u;
-    while (static_cast<int>(text.size()) < length) {
-        state = state * 1103515245u + 12345u;
-        const char c = letters[(state >> 16) % 4];
-        const size_t n = text.size();
-        if ((n >= 1 && text[n - 1] == c) || (n >= 2 && text[n - 2] == c))
-            continue;
-        text += c;
-    }
-    return text;
+    return IndelTest::PlainConsensus(length, 2024u);
 }
 
 char Other(char base)
