@@ -27,17 +27,34 @@ bool IsSpace(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Where the next word of line at or after from begins and ends (both at
+// the line's end when no word is left).
+struct WordSpan {
+    size_t start;
+    size_t stop;
+};
+
+WordSpan NextWord(const std::string& line, size_t from)
+{
+    while (from < line.size() && IsSpace(line[from]))
+        ++from;
+    size_t stop = from;
+    while (stop < line.size() && !IsSpace(line[stop]))
+        ++stop;
+    return {from, stop};
+}
+
+bool IsQaWord(const std::string& line, WordSpan word)
+{
+    return line.compare(word.start, word.stop - word.start, "QA") == 0;
+}
+
 // The first word of a line ("" for a line with no word), without a copy:
 // most lines are long runs of bases.
 std::string_view FirstWord(const std::string& line)
 {
-    size_t start = 0;
-    while (start < line.size() && IsSpace(line[start]))
-        ++start;
-    size_t stop = start;
-    while (stop < line.size() && !IsSpace(line[stop]))
-        ++stop;
-    return std::string_view(line).substr(start, stop - start);
+    const WordSpan word = NextWord(line, 0);
+    return std::string_view(line).substr(word.start, word.stop - word.start);
 }
 
 // Appends the words of line to text without separators.
@@ -53,19 +70,13 @@ void AppendWords(std::string& text, const std::string& line)
 size_t CountWordsBeforeQa(const std::string& line, bool& ended)
 {
     size_t count = 0;
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && IsSpace(line[at]))
-            ++at;
-        size_t stop = at;
-        while (stop < line.size() && !IsSpace(line[stop]))
-            ++stop;
-        if (line.compare(at, stop - at, "QA") == 0) {
+    for (WordSpan word = NextWord(line, 0); word.start < line.size();
+         word = NextWord(line, word.stop)) {
+        if (IsQaWord(line, word)) {
             ended = true;
             return count;
         }
-        count += stop - at;
-        at = stop;
+        count += word.stop - word.start;
     }
     return count;
 }
@@ -106,20 +117,14 @@ bool TakeRecordLine(AceReadText& text, RecordStage& stage, const std::string& li
         text.complete = true;
         return false;
     }
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && IsSpace(line[at]))
-            ++at;
-        size_t stop = at;
-        while (stop < line.size() && !IsSpace(line[stop]))
-            ++stop;
-        if (line.compare(at, stop - at, "QA") == 0) {
-            text.qualityRest.assign(line, stop, std::string::npos);
+    for (WordSpan word = NextWord(line, 0); word.start < line.size();
+         word = NextWord(line, word.stop)) {
+        if (IsQaWord(line, word)) {
+            text.qualityRest.assign(line, word.stop, std::string::npos);
             stage = RecordStage::kDsLine;
             return true;
         }
-        text.padded.append(line, at, stop - at);
-        at = stop;
+        text.padded.append(line, word.start, word.stop - word.start);
     }
     return true;
 }
