@@ -316,9 +316,10 @@ void Sequence::AddBaseCounts()
         return;
     contig->ExtendWorkingVectors(spanEnd);
     for (int p = spanStart; p < spanEnd; ++p) {
+        // A good base sits on a base: its unpadded index is the site's.
         if (!HasGoodBaseAt(p))
             continue;
-        const int k = GetUnpaddedIndex(p);
+        const int k = siteIndex;
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
         const size_t at = contig->WorkingIndex(p);
