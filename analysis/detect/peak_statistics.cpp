@@ -225,42 +225,63 @@ void ComputeResiduals(
     }
 }
 
-// Squared residuals of one base, added to the noise sums.
+// What one base adds to the noise sums: its squared residuals and whether
+// each of them counts. Every base is read by up to 24 neighbours' walks, so
+// this is worked out once per base.
+struct NoiseTerm {
+    double called = 0.0;
+    double second = 0.0;
+    bool clean = false;
+    bool hasSecond = false;
+};
+
+NoiseTerm MakeNoiseTerm(const Sequence& read, int k)
+{
+    NoiseTerm term;
+    term.clean = HasFlag(read, k, kCleanCalledPeak);
+    if (term.clean)
+        term.called = static_cast<double>(read.resMajor1[k]) * read.resMajor1[k];
+    term.hasSecond = read.height2[k] != 0 && read.resMajor1[k] > kLogThreeQuarters;
+    if (term.hasSecond)
+        term.second = static_cast<double>(read.resMajor2[k]) * read.resMajor2[k];
+    return term;
+}
+
+// Squared residuals of bases, added to the noise sums.
 struct NoiseSums {
     double called = 0.0;
     int calledCount = 0;
     double second = 0.0;
     int secondCount = 0;
 
-    void Add(const Sequence& read, int k)
+    // True when the base is a clean called peak.
+    bool Add(const NoiseTerm& term)
     {
-        if (HasFlag(read, k, kCleanCalledPeak)) {
-            called += static_cast<double>(read.resMajor1[k]) * read.resMajor1[k];
+        if (term.clean) {
+            called += term.called;
             ++calledCount;
         }
-        if (read.height2[k] != 0 && read.resMajor1[k] > kLogThreeQuarters) {
-            second += static_cast<double>(read.resMajor2[k]) * read.resMajor2[k];
+        if (term.hasSecond) {
+            second += term.second;
             ++secondCount;
         }
+        return term.clean;
     }
 };
-
-// Adds base k to the local sums; true when it is a clean called peak.
-bool AddLocalNoise(const Sequence& read, int k, NoiseSums& sums)
-{
-    sums.Add(read, k);
-    return HasFlag(read, k, kCleanCalledPeak);
-}
 
 void EstimateNoise(Sequence& read)
 {
     const int n = read.unpaddedLength;
+    std::vector<NoiseTerm> terms(static_cast<size_t>(std::max(n, 0)) + 1);
+    for (int k = 1; k <= n; ++k)
+        terms[static_cast<size_t>(k)] = MakeNoiseTerm(read, k);
+
     NoiseSums wide;
     const int first = std::max(read.qualityStart, 1);
     const int last = std::min(read.qualityEnd, n);
     for (int k = first; k <= last; ++k) {
         if (HasFlag(read, k, kUsableSecondPeak | kShoulderRemoved))
-            wide.Add(read, k);
+            wide.Add(terms[static_cast<size_t>(k)]);
     }
     const double calledNoise = wide.calledCount == 0 ? wide.called : wide.called / wide.calledCount;
     const double secondNoise = wide.secondCount == 0 ? wide.second : wide.second / wide.secondCount;
@@ -273,10 +294,10 @@ void EstimateNoise(Sequence& read)
         local.secondCount = kNoisePseudoCount;
         int clean = 0;
         for (int k = i - 1; k >= 1 && k >= i - kNoiseReach && clean < kNoiseCleanPeaks; --k)
-            clean += AddLocalNoise(read, k, local) ? 1 : 0;
+            clean += local.Add(terms[static_cast<size_t>(k)]) ? 1 : 0;
         clean = 0;
         for (int k = i + 1; k <= n - 1 && k <= i + kNoiseReach && clean < kNoiseCleanPeaks; ++k)
-            clean += AddLocalNoise(read, k, local) ? 1 : 0;
+            clean += local.Add(terms[static_cast<size_t>(k)]) ? 1 : 0;
         read.average1[i] = static_cast<float>(local.called / local.calledCount);
         read.average2[i] = static_cast<float>(local.second / local.secondCount);
     }

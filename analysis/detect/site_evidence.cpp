@@ -154,19 +154,20 @@ void Sequence::ScoreSite(int p)
     if (i < 1 || i > unpaddedLength)
         return;
 
-    const Qualities qs = SiteQualities(*this, i);
     const bool hasSecondBase = base2[i] != 'N';
     TextSequence* consensus = contig != nullptr ? &contig->consensus : nullptr;
     if (consensus != nullptr && consensus->HasBaseAt(p) &&
         base1[i] != consensus->bases[consensus->current]) {
-        ScoreDisagreement(qs, hasSecondBase, hetLogOdds, homLogOdds);
+        ScoreDisagreement(SiteQualities(*this, i), hasSecondBase, hetLogOdds, homLogOdds);
         return;
     }
+    // Most reads agree without a second peak: their odds need no qualities.
     if (!hasSecondBase) {
         hetLogOdds = kAgreeingHet;
         homLogOdds = kNoEvidence;
         return;
     }
+    const Qualities qs = SiteQualities(*this, i);
     const Features f = PeakFeatures(*this, i);
     if ((state[i] & kDisagreementFlags) == 0) {
         hetLogOdds = static_cast<float>(Evaluate(kHetOrdinary, f, qs));

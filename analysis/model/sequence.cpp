@@ -316,9 +316,10 @@ void Sequence::AddBaseCounts()
         return;
     contig->ExtendWorkingVectors(spanEnd);
     for (int p = spanStart; p < spanEnd; ++p) {
+        // A good base sits on a base: its unpadded index is the site's.
         if (!HasGoodBaseAt(p))
             continue;
-        const int k = GetUnpaddedIndex(p);
+        const int k = siteIndex;
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
         const size_t at = contig->WorkingIndex(p);
@@ -427,14 +428,6 @@ int Sequence::GetQualityEnd() const
     return complemented && qualityStart != 0 ? unpaddedLength + 1 - qualityStart : qualityEnd;
 }
 
-int Sequence::GetPeakPosition(int k) const
-{
-    const int j = complemented ? unpaddedLength + 1 - k : k;
-    if (j < 0 || static_cast<size_t>(j) >= peakPositions.size())
-        return 0;
-    return peakPositions[j];
-}
-
 void Sequence::GetBaseCall(int i, char& base, int& quality, int& peak) const
 {
     // The bases and qualities of a released read are gone; its peaks stay.
@@ -487,12 +480,6 @@ int Sequence::GetGenotypeScorePercent() const
     return v > 99.9f ? 99 : static_cast<int>(v);
 }
 
-void Sequence::GetSiteLogOdds(float& het, float& hom) const
-{
-    het = hetLogOdds;
-    hom = homLogOdds;
-}
-
 double Sequence::GetNeighbourQuality() const
 {
     // Up to six bases on each side, leaving out the two next to the site.
@@ -507,25 +494,6 @@ double Sequence::GetNeighbourQuality() const
         ++count;
     }
     return count == 0 ? 0.0 : sum / count;
-}
-
-void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior)
-{
-    if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
-        return;
-    genotype[siteIndex] = static_cast<signed char>(code);
-    score[siteIndex] = posterior;
-    char& b1 = base1[siteIndex];
-    char& b2 = base2[siteIndex];
-    switch (code) {
-    case 0: b1 = b2 = allele1; break;
-    case 1: b1 = b2 = allele2; break;
-    case 2:
-        b1 = std::min(allele1, allele2);
-        b2 = std::max(allele1, allele2);
-        break;
-    default: break;
-    }
 }
 
 // --- For the analyses and the column grouping ---
@@ -578,38 +546,43 @@ void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArra
             out[positions[j]] = mean;
         return;
     }
-    // The values of those bases side by side; the sweep over k moves the
-    // window forward instead of searching for it at every base.
+    // The values of those bases side by side. The window changes only at
+    // the bases of this kind: the bases before positions[j] take the window
+    // of the count bases before it and the count from it on, positions[j]
+    // itself the same before and the count after it. Each window is summed
+    // from its lowest value up; the part below positions[j] is the same
+    // sum for both, so it is added once.
     std::vector<float> values(static_cast<size_t>(total));
     for (long j = 0; j < total; ++j)
         values[static_cast<size_t>(j)] = in[positions[j]];
-    long below = 0;
-    // The window changes only at the bases of this kind; between them the
-    // average of the last window stands, summed in the same order.
-    long windowBelow = -1;
-    long windowAbove = -1;
-    int used = 0;
-    float average = 0.0f;
-    for (int k = 1; k <= n; ++k) {
-        // positions[below] is the first position not below k, positions[above]
-        // the first above it.
-        while (below < total && positions[below] < k)
-            ++below;
-        const long above = below < total && positions[below] == k ? below + 1 : below;
-        if (below != windowBelow || above != windowAbove) {
-            windowBelow = below;
-            windowAbove = above;
-            double sum = 0.0;
-            used = 0;
-            for (long j = std::max(0L, below - count); j < below; ++j, ++used)
-                sum += values[static_cast<size_t>(j)];
-            for (long j = above; j < total && j < above + count; ++j, ++used)
-                sum += values[static_cast<size_t>(j)];
-            if (used > 0)
-                average = static_cast<float>(sum / used);
+    int k = 1;
+    for (long j = 0; j <= total; ++j) {
+        const int next = j < total ? positions[j] : n + 1;
+        double below = 0.0;
+        int belowUsed = 0;
+        for (long m = std::max(0L, j - count); m < j; ++m, ++belowUsed)
+            below += values[static_cast<size_t>(m)];
+        if (k < next) {
+            double sum = below;
+            int used = belowUsed;
+            for (long m = j; m < total && m < j + count; ++m, ++used)
+                sum += values[static_cast<size_t>(m)];
+            if (used > 0) {
+                const float average = static_cast<float>(sum / used);
+                for (; k < next; ++k)
+                    out[k] = average;
+            }
+            k = next;
         }
-        if (used > 0)
-            out[k] = average;
+        if (j < total) {
+            double sum = below;
+            int used = belowUsed;
+            for (long m = j + 1; m < total && m <= j + count; ++m, ++used)
+                sum += values[static_cast<size_t>(m)];
+            if (used > 0)
+                out[next] = static_cast<float>(sum / used);
+            k = next + 1;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef DUSKMAR_ANALYSIS_MODEL_SEQUENCE_H
 #define DUSKMAR_ANALYSIS_MODEL_SEQUENCE_H
 
+#include <algorithm>
 #include <array>
 #include <ios>
 #include <iosfwd>
@@ -231,8 +232,9 @@ private:
     void AddBaseCounts();
 };
 
-// The site tests and the index lookup run for every read at every
-// position: they are inline.
+// The site tests, the index lookup, the site's odds and genotype run for
+// every read at every position, the peak lookup for every loaded base:
+// they are inline.
 
 inline bool Sequence::HasGoodBaseAt(int p)
 {
@@ -257,6 +259,39 @@ inline bool Sequence::HasBaseAt(int p)
         return false;
     siteIndex = alignMap[i];
     return siteIndex > 0 && base1[siteIndex] != 'N';
+}
+
+inline void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior)
+{
+    if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
+        return;
+    genotype[siteIndex] = static_cast<signed char>(code);
+    score[siteIndex] = posterior;
+    char& b1 = base1[siteIndex];
+    char& b2 = base2[siteIndex];
+    switch (code) {
+    case 0: b1 = b2 = allele1; break;
+    case 1: b1 = b2 = allele2; break;
+    case 2:
+        b1 = std::min(allele1, allele2);
+        b2 = std::max(allele1, allele2);
+        break;
+    default: break;
+    }
+}
+
+inline int Sequence::GetPeakPosition(int k) const
+{
+    const int j = complemented ? unpaddedLength + 1 - k : k;
+    if (j < 0 || static_cast<size_t>(j) >= peakPositions.size())
+        return 0;
+    return peakPositions[j];
+}
+
+inline void Sequence::GetSiteLogOdds(float& het, float& hom) const
+{
+    het = hetLogOdds;
+    hom = homLogOdds;
 }
 
 inline int Sequence::GetUnpaddedIndex(int p) const

@@ -107,20 +107,6 @@ void TextSequence::Fill(const char* padded, int length, bool upperCase)
     paddedLength = std::max(length, 0);
 }
 
-bool TextSequence::IsAlignedPosition(int p)
-{
-    const int i = PaddedIndex(p);
-    if (!Inside(i))
-        return false;
-    current = alignMap[i];
-    return current > 0;
-}
-
-bool TextSequence::HasBaseAt(int p)
-{
-    return IsAlignedPosition(p) && bases[current] != 'N';
-}
-
 int TextSequence::GetCurrentPosition() const
 {
     return complemented ? unpaddedLength + 1 - current : current;

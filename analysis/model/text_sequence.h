@@ -80,6 +80,22 @@ private:
     bool Inside(int i) const { return i >= 0 && i < paddedLength; }
 };
 
+// The consensus is asked at every position of every read: inline.
+
+inline bool TextSequence::IsAlignedPosition(int p)
+{
+    const int i = PaddedIndex(p);
+    if (!Inside(i))
+        return false;
+    current = alignMap[i];
+    return current > 0;
+}
+
+inline bool TextSequence::HasBaseAt(int p)
+{
+    return IsAlignedPosition(p) && bases[current] != 'N';
+}
+
 }  // namespace Duskmar
 
 #endif  // DUSKMAR_ANALYSIS_MODEL_TEXT_SEQUENCE_H
