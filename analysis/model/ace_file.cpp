@@ -43,9 +43,17 @@ std::string_view FirstWord(const std::string& line)
 // Appends the words of line to text without separators.
 void AppendWords(std::string& text, const std::string& line)
 {
-    for (char c : line)
-        if (!IsSpace(c))
-            text += c;
+    // A word at a time: consensus lines are long runs of bases.
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end) {
+        while (at < end && IsSpace(*at))
+            ++at;
+        const char* const start = at;
+        while (at < end && !IsSpace(*at))
+            ++at;
+        text.append(start, static_cast<size_t>(at - start));
+    }
 }
 
 // The bases in the words of line before a word "QA", and whether that word
