@@ -606,6 +606,7 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 {
     indexed.clear();
     tagBlocks.clear();
+    contigStream.close();
     std::ifstream in = OpenAce(fileName);
     std::cerr << "Reading the ACE file " << fileName << std::endl;
 
@@ -649,7 +650,7 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 
 std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
 {
-    std::ifstream in = OpenAce(fileName);
+    std::istream& in = ContigStream();
     std::cerr << "Reading contig `" << entry.name << "'" << std::endl;
     if (!in.seekg(entry.offset)) {
         std::cerr << "ERROR: cannot seek in ACE file " << fileName;
@@ -657,6 +658,16 @@ std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
     }
     ContigReader reader(*this, in, entry, IsIndexed(entry) ? &tagBlocks : nullptr);
     return reader.Read();
+}
+
+// A project of many small contigs would otherwise open the file once per
+// contig; a seek gives the pass the file's bytes as a new stream would.
+std::istream& AceFile::ContigStream()
+{
+    if (!contigStream.is_open())
+        contigStream = OpenAce(fileName);
+    contigStream.clear();
+    return contigStream;
 }
 
 bool AceFile::IsIndexed(const ContigIndexEntry& entry) const
