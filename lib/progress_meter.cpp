@@ -12,6 +12,7 @@ namespace {
 
 const char kEraseLine[] = "\033[2K";
 const char kLineUp[] = "\033[A";
+const int kPercentWidth = 4;
 
 }  // namespace
 
@@ -47,15 +48,14 @@ void ProgressMeter::Advance(const char* label)
 }
 
 // The line is made whole before it goes to the stream, so that it leaves
-// in one write.
+// in one write. Off a terminal a run prints about a hundred lines per
+// contig: the line's storage is kept from one to the next.
 void ProgressMeter::Print(const char* label)
 {
-    std::string line = EraseSequence();
-    // Formatted apart from the stream, so that flags others set on
-    // std::cerr neither change the field nor are changed by it.
-    char field[16];
-    std::snprintf(field, sizeof field, "%4d", percent);
-    line += field;
+    line.clear();
+    if (tty)
+        line += kEraseLine;
+    AppendPercent();
     line += "% done";
     if (label) {
         line += " (";
@@ -65,19 +65,38 @@ void ProgressMeter::Print(const char* label)
     if (tty)
         line += kLineUp;
     line += '\n';
-    std::cerr << line;
+    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
     std::cerr.flush();
+}
+
+// The percentage as "%4d" writes it, formatted apart from the stream, so
+// that flags others set on std::cerr neither change the field nor are
+// changed by it.
+void ProgressMeter::AppendPercent()
+{
+    if (percent < 0) {
+        char field[16];
+        std::snprintf(field, sizeof field, "%4d", percent);
+        line += field;
+        return;
+    }
+    char digits[kPercentWidth + 16];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    int value = percent;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - first < kPercentWidth)
+        *--first = ' ';
+    line.append(first, static_cast<size_t>(end - first));
 }
 
 void ProgressMeter::EraseLine()
 {
     if (tty)
         std::cerr << kEraseLine;
-}
-
-std::string ProgressMeter::EraseSequence() const
-{
-    return tty ? kEraseLine : "";
 }
 
 }  // namespace Duskmar

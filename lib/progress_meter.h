@@ -28,8 +28,9 @@ public:
     int threshold;
 
 private:
-    // What erases the line on a terminal; nothing elsewhere.
-    std::string EraseSequence() const;
+    void AppendPercent();
+
+    std::string line;  // the line being printed
 };
 
 }  // namespace Duskmar

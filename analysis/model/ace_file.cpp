@@ -60,9 +60,17 @@ std::string_view FirstWord(const std::string& line)
 // Appends the words of line to text without separators.
 void AppendWords(std::string& text, const std::string& line)
 {
-    for (char c : line)
-        if (!IsSpace(c))
-            text += c;
+    // A word at a time: consensus lines are long runs of bases.
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end) {
+        while (at < end && IsSpace(*at))
+            ++at;
+        const char* const start = at;
+        while (at < end && !IsSpace(*at))
+            ++at;
+        text.append(start, static_cast<size_t>(at - start));
+    }
 }
 
 // The bases in the words of line before a word "QA", and whether that word
@@ -603,6 +611,7 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 {
     indexed.clear();
     tagBlocks.clear();
+    contigStream.close();
     std::ifstream in = OpenAce(fileName);
     std::cerr << "Reading the ACE file " << fileName << std::endl;
 
@@ -646,7 +655,7 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 
 std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
 {
-    std::ifstream in = OpenAce(fileName);
+    std::istream& in = ContigStream();
     std::cerr << "Reading contig `" << entry.name << "'" << std::endl;
     if (!in.seekg(entry.offset)) {
         std::cerr << "ERROR: cannot seek in ACE file " << fileName;
@@ -654,6 +663,16 @@ std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
     }
     ContigReader reader(*this, in, entry, IsIndexed(entry) ? &tagBlocks : nullptr);
     return reader.Read();
+}
+
+// A project of many small contigs would otherwise open the file once per
+// contig; a seek gives the pass the file's bytes as a new stream would.
+std::istream& AceFile::ContigStream()
+{
+    if (!contigStream.is_open())
+        contigStream = OpenAce(fileName);
+    contigStream.clear();
+    return contigStream;
 }
 
 bool AceFile::IsIndexed(const ContigIndexEntry& entry) const

@@ -28,9 +28,10 @@ struct ContigIndexEntry {
 // consensus tag blocks; each contig pass then builds one Contig with its
 // consensus, reference read, selected reads (placement only: their bases
 // are loaded later from the recorded file position) and consensus tags.
-// Every call opens a stream of its own on the file; the object keeps only
-// what the index pass found, so that a contig pass can stop where its own
-// lines end. The inherited stream is never opened.
+// The index pass opens a stream of its own on the file, and the contig
+// passes share one that the first of them opens; besides it the object
+// keeps only what the index pass found, so that a contig pass can stop
+// where its own lines end. The inherited stream is never opened.
 class AceFile : public std::ifstream {
 public:
     AceFile(const char* fileName, const Options* options, RunContext* runContext,
@@ -61,6 +62,8 @@ private:
     class TagScan;
 
     bool IsIndexed(const ContigIndexEntry& entry) const;
+    // The contig passes' stream, open and without error flags.
+    std::istream& ContigStream();
 
     std::string fileName;
     const Options* options;
@@ -70,6 +73,7 @@ private:
     // CT{ block of the file in file order as a pass in dispatch mode meets it.
     std::vector<std::pair<std::streamoff, int>> indexed;
     std::vector<TagBlock> tagBlocks;
+    std::ifstream contigStream;
 };
 
 }  // namespace Duskmar

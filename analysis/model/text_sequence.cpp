@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -15,8 +14,10 @@ namespace {
 
 char BaseLetter(char c, bool upperCase)
 {
-    if (upperCase)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // toupper of the C locale, which the programs keep, without the call
+    // for every base of a consensus.
+    if (upperCase && c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
     return (c == 'A' || c == 'C' || c == 'G' || c == 'T') ? c : 'N';
 }
 
@@ -91,6 +92,7 @@ void TextSequence::Fill(const char* padded, int length, bool upperCase)
 {
     std::vector<int> map(static_cast<size_t>(std::max(length, 0)));
     std::vector<char> text(1, '\0');
+    text.reserve(static_cast<size_t>(std::max(length, 0)) + 2);
     int count = 0;
     for (int i = 0; i < length; ++i) {
         if (padded[i] == '*') {

@@ -701,6 +701,34 @@ TEST_F(IndexedPassTest, PassesThatStopEarlyMeetWhatPassesToTheEndMeet)
     }
 }
 
+// The passes of one object share a stream: a pass that ended at the end of
+// the file or at a fault leaves nothing to the pass after it, in whatever
+// order the contigs are read.
+TEST_F(IndexedPassTest, PassesInAnyOrderMeetWhatFreshObjectsMeet)
+{
+    const std::string path = dir.Write("order.ace",
+        "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r U 1\nRD r 4 0 0\nACGT\nQA 1 4 1 4\n"
+        "DS PHD_FILE: r.phd.1\n\nCO b 4 1 0 U\nACGT\n\nAF s U 1\nRD s 4 0 0\nACGT\n"
+        "QA 1 4 1 4\nDS PHD_FILE: s.phd.1\n\nCT{\na v x 1 2 t\n}\nCT{\n");
+    const std::vector<std::string> fresh = Passes(path, false);
+    ASSERT_EQ(fresh.size(), 2u);
+
+    std::unique_ptr<AceFile> ace = Open(path);
+    ::testing::internal::CaptureStderr();
+    const std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
+    ::testing::internal::GetCapturedStderr();
+    for (size_t k : {1u, 0u, 0u, 1u, 0u}) {
+        std::string text;
+        ::testing::internal::CaptureStderr();
+        try {
+            text = ContigText(*ace->ReadContig(index[k]));
+        } catch (const ParseError& e) {
+            text = e.what();
+        }
+        EXPECT_EQ(text + ::testing::internal::GetCapturedStderr(), fresh[k]) << k;
+    }
+}
+
 TEST_F(IndexedPassTest, TagsAfterTheLastContigReachTheFirst)
 {
     const std::string path = dir.Write("tail.ace",
