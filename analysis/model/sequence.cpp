@@ -356,6 +356,9 @@ void Sequence::DiscardPeakInputs()
     for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
         heights->Release();
     areaRatio.Release();
+    // The noise estimate writes every average before anything reads one.
+    average1.Release();
+    average2.Release();
     Release(loadedSecondBase);
     Release(phdQualities);
     Release(phdBases);

@@ -91,8 +91,9 @@ public:
     // with withGenotypes the genotypes and their posteriors too.
     void DiscardTraceArrays(bool withGenotypes);
     // The loaded trace values that only the peak statistics read: channel
-    // and called heights, area ratios, PHD calls, loaded second bases.
-    // Normalisation still tests height2.
+    // and called heights, area ratios, PHD calls, loaded second bases; and
+    // the same-base averages, which only the residuals read before the
+    // noise estimate replaces them. Normalisation still tests height2.
     void DiscardPeakInputs();
     // Every per-base array, for a read that nothing reads any more.
     void DiscardReadArrays();
