@@ -315,6 +315,7 @@ void Sequence::ComputePeakStatistics()
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
+    DeriveCalledAndSecondHeights();
     if (!state.Covers(n))
         AllocateAnalysisArrays();
     const int group = CalledGroup(*this);
