@@ -276,6 +276,11 @@ void EstimateNoise(Sequence& read)
     for (int k = 1; k <= n; ++k)
         terms[static_cast<size_t>(k)] = MakeNoiseTerm(read, k);
 
+    if (!read.average1.Covers(n) || !read.average2.Covers(n)) {
+        read.average1.Resize(1, n);
+        read.average2.Resize(1, n);
+    }
+
     NoiseSums wide;
     const int first = std::max(read.qualityStart, 1);
     const int last = std::min(read.qualityEnd, n);
@@ -310,6 +315,7 @@ void Sequence::ComputePeakStatistics()
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
+    DeriveCalledAndSecondHeights();
     if (!state.Covers(n))
         AllocateAnalysisArrays();
     const int group = CalledGroup(*this);

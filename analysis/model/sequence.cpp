@@ -153,16 +153,20 @@ void Sequence::AllocateTraceData()
 {
     const int n = unpaddedLength;
     base2.Resize(1, n);
-    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1, &height2})
+    for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT})
         heights->Resize(1, n);
     areaRatio.Resize(1, n);
     if (deferAnalysisArrays) {
+        height1.Release();
+        height2.Release();
         for (OffsetArray<float>* values :
             {&resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2, &score})
             values->Release();
         state.Release();
         genotype.Release();
     } else {
+        height1.Resize(1, n);
+        height2.Resize(1, n);
         AllocateAnalysisArrays();
     }
     // A PHD file with fewer rows than the read leaves the rest of these
@@ -225,6 +229,12 @@ void Sequence::SetPolyData(int k, const PolyRecord& record)
     else
         areaRatio[k] = record.secondArea / record.calledArea;
 
+    if (height1.Covers(k) && height2.Covers(k))
+        SetCalledAndSecondHeights(k);
+}
+
+void Sequence::SetCalledAndSecondHeights(int k)
+{
     const long channels[4] = {heightA[k], heightC[k], heightG[k], heightT[k]};
     const int called = BaseIndex(base1[k]);
     if (called < 0) {
@@ -233,8 +243,19 @@ void Sequence::SetPolyData(int k, const PolyRecord& record)
         return;
     }
     height1[k] = channels[called];
-    const int other = BaseIndex(second);
+    const int other = BaseIndex(base2[k]);
     height2[k] = other < 0 ? 0 : channels[other];
+}
+
+void Sequence::DeriveCalledAndSecondHeights()
+{
+    const int n = unpaddedLength;
+    if (height1.Covers(n) && height2.Covers(n))
+        return;
+    height1.Resize(1, n);
+    height2.Resize(1, n);
+    for (int k = 1; k <= n; ++k)
+        SetCalledAndSecondHeights(k);
 }
 
 int Sequence::QualityAt(int k) const
@@ -356,6 +377,9 @@ void Sequence::DiscardPeakInputs()
     for (OffsetArray<int>* heights : {&heightA, &heightC, &heightG, &heightT, &height1})
         heights->Release();
     areaRatio.Release();
+    // The noise estimate writes every average before anything reads one.
+    average1.Release();
+    average2.Release();
     Release(loadedSecondBase);
     Release(phdQualities);
     Release(phdBases);

@@ -75,6 +75,10 @@ public:
     void AllocateAnalysisArrays();
     void SetBaseCall(int i, const PhdCall& call);
     void SetPolyData(int k, const PolyRecord& record);
+    // The called and second heights are the channels of base1 and base2 as
+    // loaded; a read that defers its analysis arrays takes them from there
+    // when its peak statistics begin, and holds them no earlier.
+    void DeriveCalledAndSecondHeights();
 
     // Loads the read through RunContext::ReadSequenceData and then applies
     // ApplyQualityWindow. Defined with the read loader (analysis/project).
@@ -91,8 +95,9 @@ public:
     // with withGenotypes the genotypes and their posteriors too.
     void DiscardTraceArrays(bool withGenotypes);
     // The loaded trace values that only the peak statistics read: channel
-    // and called heights, area ratios, PHD calls, loaded second bases.
-    // Normalisation still tests height2.
+    // and called heights, area ratios, PHD calls, loaded second bases; and
+    // the same-base averages, which only the residuals read before the
+    // noise estimate replaces them. Normalisation still tests height2.
     void DiscardPeakInputs();
     // Every per-base array, for a read that nothing reads any more.
     void DiscardReadArrays();
@@ -183,6 +188,7 @@ public:
     OffsetArray<int> heightC;
     OffsetArray<int> heightG;
     OffsetArray<int> heightT;
+    // Until the peak statistics: the channels of base1 and base2.
     OffsetArray<int> height1;
     OffsetArray<int> height2;
     OffsetArray<float> resMajor1;
@@ -229,6 +235,7 @@ private:
     int QualityAt(int k) const;
     int QualitySum(int first, int last) const;
     void MarkInvalid();
+    void SetCalledAndSecondHeights(int k);
     void AddBaseCounts();
 };
 

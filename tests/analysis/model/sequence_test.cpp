@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +323,54 @@ TEST(Sequence, PolyDataOfComplementedReadsAndUncalledBases)
     EXPECT_EQ(read.height1[2], 0);
     EXPECT_EQ(read.height2[2], 0);
     EXPECT_EQ(read.heightG[2], 300);
+}
+
+TEST(Sequence, DeferredReadDerivesTheLoadedCalledAndSecondHeights)
+{
+    PolyRecord sameAsCalled;
+    sameAsCalled.secondBase = 'A';
+    sameAsCalled.secondPosition = 11;
+    sameAsCalled.calledArea = 100;
+    sameAsCalled.secondArea = 50;
+    sameAsCalled.heightA = 900;
+    sameAsCalled.heightC = 80;
+    PolyRecord kept;
+    kept.secondBase = 'G';
+    kept.secondPosition = 22;
+    kept.calledArea = 200;
+    kept.secondArea = 50;
+    kept.heightC = 700;
+    kept.heightG = 300;
+    PolyRecord onNeighbour;
+    onNeighbour.secondBase = 'T';
+    onNeighbour.secondPosition = 35;
+    onNeighbour.heightG = 40;
+    onNeighbour.heightT = 500;
+    PolyRecord largest;  // the loader's largest height
+    largest.secondBase = 'C';
+    largest.secondPosition = 31;
+    largest.heightC = INT_MAX;
+    largest.heightT = INT_MAX - 1;
+    const std::vector<PolyRecord> records = {sameAsCalled, kept, onNeighbour, largest};
+
+    for (bool complemented : {false, true}) {
+        Sequence loaded(nullptr);
+        Sequence deferred(nullptr);
+        deferred.deferAnalysisArrays = true;
+        Load(loaded, "ACNT", {30, 30, 30, 30}, 0, complemented);
+        Load(deferred, "ACNT", {30, 30, 30, 30}, 0, complemented);
+        EXPECT_FALSE(deferred.height1.Covers(1));
+        EXPECT_FALSE(deferred.height2.Covers(1));
+        for (int k = 1; k <= 4; ++k) {
+            loaded.SetPolyData(k, records[static_cast<size_t>(k - 1)]);
+            deferred.SetPolyData(k, records[static_cast<size_t>(k - 1)]);
+        }
+        deferred.DeriveCalledAndSecondHeights();
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_EQ(deferred.height1[k], loaded.height1[k]) << complemented << " base " << k;
+            EXPECT_EQ(deferred.height2[k], loaded.height2[k]) << complemented << " base " << k;
+        }
+    }
 }
 
 TEST(QualityWindow, WindowRuleTable)
