@@ -541,22 +541,18 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
     do {
         if (line.StartsWith(PhdFormat::kEndDna))
             return;
-        const char* word[3];
-        const int count = WordStarts(line, word, 3);
-        if (count == 0)
+        RowCursor words(line);
+        PhdCall call;
+        if (!words.Letter(call.base))
             continue;
         if (row > n) {
             std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
-        if (count < 3) {
+        if (!(words.Int(call.quality) && words.Int(call.peakPosition))) {
             std::cerr << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
-        PhdCall call;
-        call.base = word[0][0];
-        call.quality = ToInt(word[1]);
-        call.peakPosition = ToInt(word[2]);
         read.SetBaseCall(row, call);
         ++row;
     } while (reader.ReadLineInPlace(line, lineBuffer));
