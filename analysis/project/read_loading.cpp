@@ -101,8 +101,8 @@ int WordStarts(const FileReader::LineView& line, const char* starts[], int most)
 }
 
 // The magnitude of the digits from text on, after those that gave
-// magnitude, held to limit.
-unsigned long long HeldMagnitude(const char* text, unsigned long long magnitude)
+// magnitude, held to limit; text is left past them.
+unsigned long long HeldMagnitude(const char*& text, unsigned long long magnitude)
 {
     const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
     for (; IsDigit(*text); ++text) {
@@ -112,10 +112,17 @@ unsigned long long HeldMagnitude(const char* text, unsigned long long magnitude)
     return magnitude;
 }
 
+// A number read from a row and the first char after it.
+template <typename T>
+struct Reading {
+    T value;
+    const char* stop;
+};
+
 // The decimal integer at the start of text, read as strtoll reads it: an
 // optional sign and the digits up to the first other char (0 without
 // digits), held to the range of a long long.
-long long LeadingInteger(const char* text)
+Reading<long long> LeadingInteger(const char* text)
 {
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+')
@@ -126,20 +133,20 @@ long long LeadingInteger(const char* text)
     int digits = 0;
     for (; digits < kDigitsBelowLimit && IsDigit(*text); ++digits, ++text)
         magnitude = magnitude * 10 + static_cast<unsigned>(*text - '0');
-    if (digits < kDigitsBelowLimit)
-        return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    if (digits < kDigitsBelowLimit) {
+        const long long value = static_cast<long long>(magnitude);
+        return {negative ? -value : value, text};
+    }
     magnitude = HeldMagnitude(text, magnitude);
     const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
     if (negative)
-        return magnitude >= limit ? LLONG_MIN : -static_cast<long long>(magnitude);
-    return magnitude >= limit ? LLONG_MAX : static_cast<long long>(magnitude);
+        return {magnitude >= limit ? LLONG_MIN : -static_cast<long long>(magnitude), text};
+    return {magnitude >= limit ? LLONG_MAX : static_cast<long long>(magnitude), text};
 }
 
-// The decimal integer at the start of text (0 when there is none), held to
-// the range of an int.
-int ToInt(const char* text)
+// A long long held to the range of an int.
+int HeldInt(long long value)
 {
-    const long long value = LeadingInteger(text);
     if (value > INT_MAX)
         return INT_MAX;
     if (value < INT_MIN)
@@ -147,17 +154,32 @@ int ToInt(const char* text)
     return static_cast<int>(value);
 }
 
+// The decimal integer at the start of text (0 when there is none), held to
+// the range of an int.
+int ToInt(const char* text)
+{
+    return HeldInt(LeadingInteger(text).value);
+}
+
+Reading<int> LeadingInt(const char* text)
+{
+    const Reading<long long> integer = LeadingInteger(text);
+    return {HeldInt(integer.value), integer.stop};
+}
+
 // The decimal integer at the start of text (a fractional part ignored),
 // of any size that a trace gives.
-float ToWhole(const char* text)
+Reading<float> LeadingWhole(const char* text)
 {
-    return static_cast<float>(LeadingInteger(text));
+    const Reading<long long> integer = LeadingInteger(text);
+    return {static_cast<float>(integer.value), integer.stop};
 }
 
 // The real number at the start of text, as strtod reads it. A word of at
 // most 15 digits, the usual amplitude, is exact in a double and is read
-// here; every other form is left to strtod.
-double ToReal(const char* text)
+// here, and its end is the stop; every other form is left to strtod, and
+// the stop is text.
+Reading<double> LeadingReal(const char* text)
 {
     const char* p = text;
     const bool negative = *p == '-';
@@ -168,15 +190,15 @@ double ToReal(const char* text)
     for (; IsDigit(*p) && digits <= 15; ++p, ++digits)
         value = value * 10 + (*p - '0');
     if (digits == 0 || digits > 15 || !(*p == '\0' || IsSpace(*p)))
-        return std::strtod(text, nullptr);
-    return negative ? -value : value;
+        return {std::strtod(text, nullptr), text};
+    return {negative ? -value : value, p};
 }
 
 // An amplitude times its column's scale, truncated toward zero. The
 // heights feed logarithms, so a negative one is read as 0.
-int ScaledHeight(const char* word, double scale)
+int ScaledHeight(double amplitude, double scale)
 {
-    double value = ToReal(word) * scale;
+    double value = amplitude * scale;
     if (!(value > 0))
         return 0;
     if (value >= static_cast<double>(INT_MAX))
@@ -226,27 +248,100 @@ PolyScales ReadPolyScales(const FileReader::LineView& header)
     return scales;
 }
 
-// A POLY row of twelve words as the record of its base; the heights go to
-// the channels of contig orientation.
-PolyRecord ReadPolyRow(const char* const words[], const PolyScales& scales, bool complemented)
-{
-    PolyRecord record;
-    // Areas of real traces pass the int range, so they are read whole.
-    record.calledArea = ToWhole(words[2]);
-    char second = ToUpper(words[4][0]);
-    record.secondBase = complemented ? Complement(second) : second;
-    if (record.secondBase != PolyFormat::kNoSecondBase) {
-        record.secondPosition = ToInt(words[5]);
-        record.secondArea = ToWhole(words[6]);
+// The words of a row taken in turn, each number read where its word lies
+// and the rest of the word passed over in the same pass, so that every
+// char of the row is looked at once. Each take is false when the row has
+// no more words. The place in the row is kept in a local pointer by each
+// take, where it stays in a register.
+class RowCursor {
+public:
+    explicit RowCursor(const FileReader::LineView& line) : p(line.begin), end(line.end) { }
+
+    bool Skip()
+    {
+        const char* q = ToWord(p, end);
+        p = PastWord(q, end);
+        return q < end;
     }
+    bool Letter(char& first)
+    {
+        const char* q = ToWord(p, end);
+        if (q >= end)
+            return false;
+        first = *q;
+        p = PastWord(q, end);
+        return true;
+    }
+    bool Int(int& value)
+    {
+        return Take(LeadingInt, value);
+    }
+    bool Whole(float& value)
+    {
+        return Take(LeadingWhole, value);
+    }
+    bool Real(double& value)
+    {
+        return Take(LeadingReal, value);
+    }
+
+private:
+    static const char* ToWord(const char* q, const char* end)
+    {
+        while (q < end && IsSpace(*q))
+            ++q;
+        return q;
+    }
+    static const char* PastWord(const char* q, const char* end)
+    {
+        while (q < end && !IsSpace(*q))
+            ++q;
+        return q;
+    }
+    template <typename Reader, typename T>
+    bool Take(Reader reader, T& value)
+    {
+        const char* q = ToWord(p, end);
+        if (q >= end) {
+            p = q;
+            return false;
+        }
+        const auto reading = reader(q);
+        value = reading.value;
+        p = PastWord(reading.stop, end);
+        return true;
+    }
+
+    const char* p;
+    const char* end;
+};
+
+// The words of a POLY row after its position as the record of its base;
+// the heights go to the channels of contig orientation. False when the
+// row ends before its twelfth word.
+bool ReadPolyRow(RowCursor& row, const PolyScales& scales, bool complemented, PolyRecord& record)
+{
+    // Areas of real traces pass the int range, so they are read whole.
+    char second = 0;
+    if (!(row.Whole(record.calledArea) && row.Skip() && row.Letter(second)))
+        return false;
+    second = ToUpper(second);
+    record.secondBase = complemented ? Complement(second) : second;
+    const bool secondRead = record.secondBase != PolyFormat::kNoSecondBase
+        ? row.Int(record.secondPosition) && row.Whole(record.secondArea)
+        : row.Skip() && row.Skip();
+    double amplitude[4];
+    if (!(secondRead && row.Skip() && row.Real(amplitude[0]) && row.Real(amplitude[1]) &&
+            row.Real(amplitude[2]) && row.Real(amplitude[3])))
+        return false;
     int height[4];
     for (int c = 0; c < 4; ++c)
-        height[c] = ScaledHeight(words[8 + c], scales.channel[c]);
+        height[c] = ScaledHeight(amplitude[c], scales.channel[c]);
     record.heightA = height[complemented ? 3 : 0];
     record.heightC = height[complemented ? 2 : 1];
     record.heightG = height[complemented ? 1 : 2];
     record.heightT = height[complemented ? 0 : 3];
-    return record;
+    return true;
 }
 
 // The quality clip from the rest of the QA line, limited to the aligned
@@ -446,22 +541,18 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
     do {
         if (line.StartsWith(PhdFormat::kEndDna))
             return;
-        const char* word[3];
-        const int count = WordStarts(line, word, 3);
-        if (count == 0)
+        RowCursor words(line);
+        PhdCall call;
+        if (!words.Letter(call.base))
             continue;
         if (row > n) {
             std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
-        if (count < 3) {
+        if (!(words.Int(call.quality) && words.Int(call.peakPosition))) {
             std::cerr << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
-        PhdCall call;
-        call.base = word[0][0];
-        call.quality = ToInt(word[1]);
-        call.peakPosition = ToInt(word[2]);
         read.SetBaseCall(row, call);
         ++row;
     } while (reader.ReadLineInPlace(line, lineBuffer));
@@ -566,22 +657,23 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     auto pastEnd = [&]() { return k < 1 || k > n; };
     int matched = 0;
     while (!pastEnd() && reader.ReadLineInPlace(line, lineBuffer)) {
-        const char* words[PolyFormat::kRowWords];
-        const int count = WordStarts(line, words, PolyFormat::kRowWords);
-        if (count == 0)
+        RowCursor row(line);
+        if (!row.Skip())
             continue;
-        int position = count > 1 ? ToInt(words[1]) : 0;
+        int position = 0;
+        row.Int(position);
         while (!pastEnd() && position > read.GetPeakPosition(k)) {
             read.SetPolyData(k, PolyRecord());
             k += step;
         }
         if (pastEnd() || position < read.GetPeakPosition(k))
             continue;
-        if (count < PolyFormat::kRowWords) {
+        PolyRecord record;
+        if (!ReadPolyRow(row, scales, read.complemented, record)) {
             std::cerr << "ERROR: missing data in POLY file " << path;
             throw InvalidPolyFile();
         }
-        read.SetPolyData(k, ReadPolyRow(words, scales, read.complemented));
+        read.SetPolyData(k, record);
         ++matched;
         k += step;
     }

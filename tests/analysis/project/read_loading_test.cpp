@@ -316,6 +316,39 @@ TEST_F(LoadTest, RowWordsArePartedByCLocaleWhiteSpaceOnly)
     }
 }
 
+// A POLY row is parted by the same white space, also where a number ends
+// against the char: one that belongs to a word leaves the row short.
+TEST_F(LoadTest, PolyRowWordsArePartedByCLocaleWhiteSpaceOnly)
+{
+    const struct {
+        char c;
+        bool parts;
+    } cases[] = {
+        {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
+        {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
+        {'\x7f', false}, {'\x85', false}, {'\xa0', false},
+    };
+    const std::string path = polyDir + "r.poly";
+    const char* const words[] = {"100", "0", "G", "13", "40", "0", "2", "3", "4", "5"};
+    for (const auto& c : cases) {
+        std::string row = "A 10";
+        for (const char* word : words)
+            row += c.c + std::string(word);
+        Sequence& read = Standard({row});
+        const std::string messages = Load(read);
+        if (c.parts) {
+            EXPECT_EQ(messages, "") << static_cast<int>(c.c);
+            EXPECT_EQ(read.base2[1], 'G') << static_cast<int>(c.c);
+            EXPECT_EQ(read.heightT[1], 5) << static_cast<int>(c.c);
+        } else {
+            EXPECT_EQ(messages,
+                "ERROR: missing data in POLY file " + path + "ERROR: invalid poly file " + path +
+                    ", line 2")
+                << static_cast<int>(c.c);
+        }
+    }
+}
+
 // Runs of digits of any length give the value that strtoll gives, held to
 // the int range: leading zeros count for nothing, and a value past 2^64
 // does not wrap around.
