@@ -283,21 +283,23 @@ TEST_F(LoadTest, IntegersBeyondTheirRangeAreHeldAtItsEnds)
     EXPECT_FLOAT_EQ(read.areaRatio[3], 1.0f);
 }
 
+// The white space of the C locale, and the chars that are not: those
+// beside it in the code table, and those that other locales count as space.
+const struct {
+    char c;
+    bool parts;
+} kRowSeparators[] = {
+    {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
+    {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
+    {'\x7f', false}, {'\x85', false}, {'\xa0', false},
+};
+
 // The words of a row are parted by the white space of the C locale and by
-// nothing else: the chars beside it in the code table, and those that
-// other locales count as space, belong to a word.
+// nothing else.
 TEST_F(LoadTest, RowWordsArePartedByCLocaleWhiteSpaceOnly)
 {
-    const struct {
-        char c;
-        bool parts;
-    } cases[] = {
-        {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
-        {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
-        {'\x7f', false}, {'\x85', false}, {'\xa0', false},
-    };
     const std::string path = phdDir + "r.phd.1";
-    for (const auto& c : cases) {
+    for (const auto& c : kRowSeparators) {
         std::vector<std::string> rows = kPhdRows;
         rows[0] = std::string("A") + c.c + "30" + c.c + "10";
         WritePhd("r.phd.1", PhdText(rows));
@@ -320,17 +322,9 @@ TEST_F(LoadTest, RowWordsArePartedByCLocaleWhiteSpaceOnly)
 // against the char: one that belongs to a word leaves the row short.
 TEST_F(LoadTest, PolyRowWordsArePartedByCLocaleWhiteSpaceOnly)
 {
-    const struct {
-        char c;
-        bool parts;
-    } cases[] = {
-        {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
-        {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
-        {'\x7f', false}, {'\x85', false}, {'\xa0', false},
-    };
     const std::string path = polyDir + "r.poly";
     const char* const words[] = {"100", "0", "G", "13", "40", "0", "2", "3", "4", "5"};
-    for (const auto& c : cases) {
+    for (const auto& c : kRowSeparators) {
         std::string row = "A 10";
         for (const char* word : words)
             row += c.c + std::string(word);
