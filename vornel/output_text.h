@@ -107,8 +107,8 @@ private:
     // ten, which the table's comparison takes back.
     static int DigitCount(std::uint32_t value)
     {
-        static constexpr std::uint32_t kPowers[] = {0, 10, 100, 1000, 10000, 100000, 1000000,
-            10000000, 100000000, 1000000000};
+        static constexpr std::uint32_t kPowers[] = {
+            0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
         const int bits = 32 - __builtin_clz(value | 1);
         const int t = (bits * 1233) >> 12;
         return t + 1 - (value < kPowers[t]);
@@ -193,7 +193,10 @@ private:
             Grow(n);
         return buffer_.data() + used_;
     }
-    void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Commit(char* end)
+    {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+    }
     void Grow(std::size_t n);
 
     std::vector<char> buffer_;

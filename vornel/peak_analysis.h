@@ -45,7 +45,8 @@ private:
     const std::vector<int>& peaks;
     int points;
     int count;
-    std::vector<std::uint16_t> marks;  // the peak samples of A, C, G and T, one channel after another
+    std::vector<std::uint16_t>
+        marks;  // the peak samples of A, C, G and T, one channel after another
 };
 
 }  // namespace Vornel

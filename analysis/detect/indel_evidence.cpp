@@ -307,7 +307,10 @@ private:
     {
         return &cells[static_cast<size_t>((j & (ring - 1)) * blocks)];
     }
-    bool InRead(int i) const { return i >= 1 && (step > 0 ? i < n : i <= n); }
+    bool InRead(int i) const
+    {
+        return i >= 1 && (step > 0 ? i < n : i <= n);
+    }
 
     const Sequence& read;
     const TextSequence& consensus;

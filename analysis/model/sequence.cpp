@@ -736,8 +736,7 @@ void Sequence::Dump(std::ostream& out) const
             {&areaRatio, &resMajor1, &resMinor1, &resMajor2, &resMinor2, &average1, &average2})
             out << '\t' << ValueAt(*values, m);
         out << '\t' << static_cast<int>(ValueAt(state, m)) << '\t'
-            << static_cast<int>(ValueAt(genotype, m)) << '\t'
-            << ValueAt(score, m) << '\n';
+            << static_cast<int>(ValueAt(genotype, m)) << '\t' << ValueAt(score, m) << '\n';
     }
 }
 

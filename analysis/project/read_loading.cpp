@@ -272,18 +272,9 @@ public:
         p = PastWord(q, end);
         return true;
     }
-    bool Int(int& value)
-    {
-        return Take(LeadingInt, value);
-    }
-    bool Whole(float& value)
-    {
-        return Take(LeadingWhole, value);
-    }
-    bool Real(double& value)
-    {
-        return Take(LeadingReal, value);
-    }
+    bool Int(int& value) { return Take(LeadingInt, value); }
+    bool Whole(float& value) { return Take(LeadingWhole, value); }
+    bool Real(double& value) { return Take(LeadingReal, value); }
 
 private:
     static const char* ToWord(const char* q, const char* end)

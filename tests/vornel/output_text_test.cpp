@@ -21,9 +21,9 @@ std::string TextOf(const OutputText& text)
 // Every digit count, both signs, and the ends of the range: the
 // formatter writes its digits from the back, two at a time.
 const long long kNumbers[] = {0, 1, -1, 9, 10, -10, 99, 100, -100, 101, 999, 1000, 65280, 99999,
-    100000, 1234567, 98765432, 999999999, 1000000000, 4294967295LL, 4294967296LL,
-    -4294967296LL, 99999999999999LL, 1000000000000000000LL, 999999999999999999LL, LLONG_MAX,
-    LLONG_MIN, LLONG_MIN + 1};
+    100000, 1234567, 98765432, 999999999, 1000000000, 4294967295LL, 4294967296LL, -4294967296LL,
+    99999999999999LL, 1000000000000000000LL, 999999999999999999LL, LLONG_MAX, LLONG_MIN,
+    LLONG_MIN + 1};
 
 TEST(OutputTextTest, NumbersAreThoseOfTheStandardConversion)
 {
@@ -78,7 +78,8 @@ TEST(OutputTextTest, RowsAreThoseOfTheFileFormats)
         text.AppendPhdRow('A', quality, n);
         Duskmar::PhdFormat::AppendRow(expected, 'A', quality, n);
         text.AppendPolyRow('T', n / 2, n, 'N', -(n / 5), n - n / 9, amplitudes);
-        Duskmar::PolyFormat::AppendRow(expected, 'T', n / 2, n, 'N', -(n / 5), n - n / 9, amplitudes);
+        Duskmar::PolyFormat::AppendRow(
+            expected, 'T', n / 2, n, 'N', -(n / 5), n - n / 9, amplitudes);
     }
     EXPECT_EQ(TextOf(text), expected);
 }

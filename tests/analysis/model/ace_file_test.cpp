@@ -615,8 +615,8 @@ std::string ContigText(const Contig& contig)
         text += " " + Text(read->name) + "@" +
             std::to_string(static_cast<long long>(read->acePosition));
     return text + "\nverified: " + TagText(contig.verifiedTags) +
-        "\ncolumn: " + TagText(contig.columnTags) +
-        "\nindel: " + TagText(contig.columnIndelTags) + "\n";
+        "\ncolumn: " + TagText(contig.columnTags) + "\nindel: " + TagText(contig.columnIndelTags) +
+        "\n";
 }
 
 class IndexedPassTest : public AceFileTest {
@@ -685,12 +685,14 @@ TEST_F(IndexedPassTest, PassesThatStopEarlyMeetWhatPassesToTheEndMeet)
         // consensus, its reference's text, a block's third line.
         "AS 3 2\n\nCO a 4 1 0 U\nACGT\nCT{\n\nAF r U 1\nRD r 4 0 0\n" + record + second + tag,
         "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r.REF U 1\nRD r.REF 4 0 0\nAC\nCT{\nGT\n"
-        "QA 1 4 1 4\n" + second + "CT{\na v x 1 2 t\nCT{\na v x 3 4 t\n}\n",
+        "QA 1 4 1 4\n" +
+            second + "CT{\na v x 1 2 t\nCT{\na v x 3 4 t\n}\n",
         head + record + "CT{\na v x 1 1 t\nCT{\n" + second + tag,
         // There the index pass saw a block whose comment runs past the next
         // CO line, over a tag that the pass meets.
         "AS 3 2\n\nCO a 4 1 0 U\nACGT\n\nAF r.REF U 1\nRD r.REF 4 0 0\nACGT\nCT{\n"
-        "QA 1 4 1 4\nCOMMENT{\n" + second + tag + "C}\n" + tag,
+        "QA 1 4 1 4\nCOMMENT{\n" +
+            second + tag + "C}\n" + tag,
         // Carriage returns and no final line feed.
         "AS 3 2\r\n\r\nCO a 4 1 0 U\r\nACGT\r\n\r\nAF r U 1\r\nRD r 4 0 0\r\nACGT\r\n"
         "QA 1 4 1 4\r\n\r\nCO b 4\r\nACGT\r\n\r\nCT{\r\na v x 1 2 t\r\n}",

@@ -289,9 +289,19 @@ const struct {
     char c;
     bool parts;
 } kRowSeparators[] = {
-    {' ', true}, {'\t', true}, {'\v', true}, {'\f', true}, {'\r', true},
-    {'\b', false}, {'\x0e', false}, {'\x1c', false}, {'\x1f', false}, {'!', false},
-    {'\x7f', false}, {'\x85', false}, {'\xa0', false},
+    {' ', true},
+    {'\t', true},
+    {'\v', true},
+    {'\f', true},
+    {'\r', true},
+    {'\b', false},
+    {'\x0e', false},
+    {'\x1c', false},
+    {'\x1f', false},
+    {'!', false},
+    {'\x7f', false},
+    {'\x85', false},
+    {'\xa0', false},
 };
 
 // The words of a row are parted by the white space of the C locale and by
@@ -711,12 +721,10 @@ TEST_F(RecordTest, TakenRecordsLoadAsTheFileReadsThem)
         std::string body;
         std::string taken;
     } cases[] = {
-        {"RD r 4 0 0\nACGT\n\nQA 1 4 1 4\n" + ds + "\nRD s 4 0 0\nAC\nGT\nQA 2 3 1 4\n\n\n" +
-                ds,
+        {"RD r 4 0 0\nACGT\n\nQA 1 4 1 4\n" + ds + "\nRD s 4 0 0\nAC\nGT\nQA 2 3 1 4\n\n\n" + ds,
             "yy"},
         {"RD r 4 0 0\r\nA C\tG T\r\n\r\nQA 1 4 1 4\r\n \r\n" + ds, "y"},
-        {"RD r 4 0 0\nACGT QA 1 3 1 4 extra\n" + ds + "RD s 2 0 0\nac\n QA  -1 9 1 2\n" + ds,
-            "yy"},
+        {"RD r 4 0 0\nACGT QA 1 3 1 4 extra\n" + ds + "RD s 2 0 0\nac\n QA  -1 9 1 2\n" + ds, "yy"},
         {"RD r 4 0 0\nAC\0GT\nQA 1 4 1 4\n"s + ds, "y"},
         // Without QA the first text runs on into the next record.
         {"RD r 4 0 0\nACGT\n\nRD s 4 0 0\nTTTT\nQA 1 4 1 4\n" + ds, "ny"},
