@@ -1,4 +1,5 @@
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 #include <unistd.h>
 
@@ -65,12 +66,12 @@ void ProgressMeter::Print(const char* label)
     if (tty)
         line += kLineUp;
     line += '\n';
-    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
-    std::cerr.flush();
+    OutputRoute::Err().write(line.data(), static_cast<std::streamsize>(line.size()));
+    OutputRoute::Err().flush();
 }
 
 // The percentage as "%4d" writes it, formatted apart from the stream, so
-// that flags others set on std::cerr neither change the field nor are
+// that flags others set on the error stream neither change the field nor are
 // changed by it.
 void ProgressMeter::AppendPercent()
 {
@@ -96,7 +97,7 @@ void ProgressMeter::AppendPercent()
 void ProgressMeter::EraseLine()
 {
     if (tty)
-        std::cerr << kEraseLine;
+        OutputRoute::Err() << kEraseLine;
 }
 
 }  // namespace Duskmar

@@ -1,6 +1,7 @@
 // One complete analysis run: settings, project set-up, then the assembly
 // streamed contig by contig through the analysis, the report and the
 // navigation files, and the ACE file rewritten once at the end.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "analysis/app/application.h"
+#include "analysis/app/contig_pipeline.h"
 #include "analysis/app/normal_out_file.h"
 #include "analysis/app/xml_out_file.h"
 #include "analysis/model/ace_file.h"
@@ -15,6 +17,7 @@
 #include "analysis/model/predicates.h"
 #include "analysis/project/contig_update.h"
 #include "analysis/project/run_context.h"
+#include "lib/available_cores.h"
 #include "lib/parse_error.h"
 
 namespace Duskmar {
@@ -90,6 +93,22 @@ void CheckOutput(OutFile<char>& report, const RunContext& context)
     throw 1;
 }
 
+// The serial path: each contig read, analysed and emitted before the next.
+void AnalyseInTurn(AceFile& aceFile, const std::vector<ContigIndexEntry>& index,
+    const Options& options, const ContigPipeline::Emit& emit)
+{
+    for (const ContigIndexEntry& entry : index) {
+        std::unique_ptr<Contig> contig = aceFile.ReadContig(entry);
+        if (contig->empty()) {
+            std::cerr << "warning: contig `" << contig->consensus.name
+                      << "' contains no reads - skipping." << std::endl;
+            continue;
+        }
+        contig->Process(options);
+        emit(*contig);
+    }
+}
+
 }  // namespace
 
 int Application::Run(int argc, char** argv)
@@ -115,19 +134,17 @@ int Application::Run(int argc, char** argv)
     context.OpenIndelNavFile();
 
     std::vector<ContigUpdate> updates;
-    for (const ContigIndexEntry& entry : *index) {
-        std::unique_ptr<Contig> contig = aceFile.ReadContig(entry);
-        if (contig->empty()) {
-            std::cerr << "warning: contig `" << contig->consensus.name
-                      << "' contains no reads - skipping." << std::endl;
-            continue;
-        }
-        contig->Process(*this);
-        report->WriteContig(*contig);
-        context.WriteNavRegions(*contig);
-        context.WriteIndelNavRegions(*contig);
-        updates.emplace_back(*contig);
-    }
+    const ContigPipeline::Emit emit = [&](Contig& contig) {
+        report->WriteContig(contig);
+        context.WriteNavRegions(contig);
+        context.WriteIndelNavRegions(contig);
+        updates.emplace_back(contig);
+    };
+    const int threads = std::min(AvailableCores::Count(), static_cast<int>(index->size()));
+    if (threads > 1)
+        ContigPipeline(*this, context, aceFile, *index, threads).Run(emit);
+    else
+        AnalyseInTurn(aceFile, *index, *this, emit);
 
     report->WriteFooter();
     context.CloseNavFile();

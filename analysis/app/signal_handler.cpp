@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/app/application.h"
+#include "analysis/app/contig_pipeline.h"
 #include "analysis/project/pending_temporaries.h"
 #include "lib/line_buffer.h"
 
@@ -102,6 +103,8 @@ void Application::OnSignal(int signal)
     }
     LineBuffer::WritePendingForSignal();
     text.WriteToStandardError();
+    if (ContigPipeline::WorkersRunning())
+        ::_exit(signal);
     std::exit(signal);
 }
 

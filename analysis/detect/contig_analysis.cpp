@@ -5,12 +5,13 @@
 
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
 void Contig::Process(const Options& options)
 {
-    std::cerr << "Processing the contig " << consensus.name << '\n';
+    OutputRoute::Err() << "Processing the contig " << consensus.name << '\n';
     if (options.lowMemory)
         FindSnpsWindowed(options);
     else

@@ -12,6 +12,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -148,7 +149,7 @@ void Contig::FindSnps(const Options& options)
     RepeatWalk repeats(microsatellites, paddedLength);
     CoveringReads covering(*this);
 
-    std::cerr << "Searching for SNPs\n";
+    OutputRoute::Err() << "Searching for SNPs\n";
     ProgressMeter positions(paddedLength);
     positions.Start();
     for (int p = 0; p < paddedLength; ++p) {

@@ -21,6 +21,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -127,7 +128,8 @@ void WindowedSweep::Run()
     while (site < contig.paddedLength) {
         Load();
         if (options.verbosity >= 3)
-            std::cerr << "Building consensus for sites " << votedTo << " - " << frontier << '\n';
+            OutputRoute::Err() << "Building consensus for sites " << votedTo << " - " << frontier
+                               << '\n';
         ContigSteps::VoteConsensus(contig, votedTo, frontier, false);
         votedTo = std::max(votedTo, Held(frontier));
         Process();
@@ -181,7 +183,8 @@ void WindowedSweep::Process()
                 break;
             if (detector) {
                 if (options.verbosity >= 3)
-                    std::cerr << "DEBUG: Searching sequence " << read->name << " for indels.\n";
+                    OutputRoute::Err()
+                        << "DEBUG: Searching sequence " << read->name << " for indels.\n";
                 detector->ScanSequence(contig, *read, *contig.activeSequence);
             }
             read->ComputePeakStatistics();
@@ -216,7 +219,7 @@ void WindowedSweep::Normalise()
         ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
         : contig.paddedLength;
     if (options.verbosity >= 3)
-        std::cerr << "Processing sites " << site << " - " << Held(target) << '\n';
+        OutputRoute::Err() << "Processing sites " << site << " - " << Held(target) << '\n';
     ScorePositions(Held(target));
 }
 
@@ -271,7 +274,8 @@ void WindowedSweep::ScorePosition(int p)
         allele = contig.column.ApplyGenotypes(cons);
     }
     if (options.verbosity >= 3)
-        std::cerr << "Phase4: posn " << p << " " << count << " sequences. score " << score << '\n';
+        OutputRoute::Err() << "Phase4: posn " << p << " " << count << " sequences. score " << score
+                           << '\n';
 
     WalkColumnTags(p);
     const bool tagged = p == columnTagAt;
@@ -330,7 +334,7 @@ void WindowedSweep::Release(bool all)
 void WindowedSweep::ReleaseRead(Sequence* read)
 {
     if (options.verbosity >= 3)
-        std::cerr << "Releasing sequence " << read->name << '\n';
+        OutputRoute::Err() << "Releasing sequence " << read->name << '\n';
     meter.Advance(options.update ? "updating PHD files" : "processing");
     read->ReleaseTraceData();
     --loaded;
@@ -339,9 +343,10 @@ void WindowedSweep::ReleaseRead(Sequence* read)
 void WindowedSweep::Finish()
 {
     Release(true);
-    std::cerr << "\n\n"
-              << (options.update ? "Updated the PHD files." : "Not updating the PHD files.")
-              << '\n';
+    OutputRoute::Err() << "\n\n"
+                       << (options.update ? "Updated the PHD files."
+                                          : "Not updating the PHD files.")
+                       << '\n';
     if (detector) {
         detector->AnalyzeLoci(contig);
         detector.reset();

@@ -12,6 +12,7 @@
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -65,8 +66,9 @@ void IndelDetector::FindRepeats(Contig& contig) const
 void IndelDetector::PrintRepeats(const Contig& contig) const
 {
     for (const auto& entry : contig.tandemRepeats)
-        std::cout << std::setw(10) << entry.second.position << ' ' << std::setw(10)
-                  << entry.second.end << ' ' << std::setw(10) << entry.second.period << '\n';
+        OutputRoute::Out() << std::setw(10) << entry.second.position << ' ' << std::setw(10)
+                           << entry.second.end << ' ' << std::setw(10) << entry.second.period
+                           << '\n';
 }
 
 void IndelDetector::PrepareContig(Contig& contig)
@@ -75,8 +77,8 @@ void IndelDetector::PrepareContig(Contig& contig)
     if (writeData)
         PrintRepeats(contig);
     maxInsertion = maxDeletion = contig.maxIndelLength;
-    std::cerr << "Searching for indel sites with insertion/deletion lengths up to " << maxInsertion
-              << "/" << maxDeletion << "\n";
+    OutputRoute::Err() << "Searching for indel sites with insertion/deletion lengths up to "
+                       << maxInsertion << "/" << maxDeletion << "\n";
     const int m = contig.activeSequence->unpaddedLength;
     if (writeData && m > 20)
         for (int p = 10; p <= m - 11; ++p)

@@ -17,6 +17,7 @@
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -560,24 +561,25 @@ void IndelDetector::AnalyzeLoci(Contig& contig)
 
     if (writeData) {
         FindRepeats(contig);
-        PrintRecordHeader(std::cout);
+        PrintRecordHeader(OutputRoute::Out());
         for (auto& entry : records) {
             SetDebugRepeatPosition(contig, entry.second);
-            std::cout << std::setw(30) << (entry.first.data ? entry.first.data : "") << ' ';
-            PrintRecord(std::cout, entry.second);
+            OutputRoute::Out() << std::setw(30) << (entry.first.data ? entry.first.data : "")
+                               << ' ';
+            PrintRecord(OutputRoute::Out(), entry.second);
         }
     }
 
     if (!hits.empty()) {
         std::vector<IndelLocus> loci = BuildLoci(hits, kLocusGap, kLocusSpan);
-        std::cerr << "Analyzing " << loci.size() << " indel loci.\n";
+        OutputRoute::Err() << "Analyzing " << loci.size() << " indel loci.\n";
         ProgressMeter meter(static_cast<int>(loci.size()));
         for (IndelLocus& locus : loci) {
             AnalyzeLocus(contig, locus);
             meter.Advance(nullptr);
         }
         if (writeData)
-            PrintLoci(std::cout, loci);
+            PrintLoci(OutputRoute::Out(), loci);
     }
     contig.tandemRepeats.clear();
     contig.tandemRepeats.cursor = contig.tandemRepeats.end();

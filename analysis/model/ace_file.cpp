@@ -15,6 +15,7 @@
 #include "analysis/project/run_context.h"
 #include "lib/parse_error.h"
 #include "lib/text_string.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -154,7 +155,7 @@ std::ifstream OpenAce(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
-        std::cerr << "ERROR: can not open the ACE file " << fileName;
+        OutputRoute::Err() << "ERROR: can not open the ACE file " << fileName;
         throw 1;
     }
     return in;
@@ -280,8 +281,8 @@ private:
         if (!(*ace.readFilter)(name))
             return;
         if (pendingByName.count(name) != 0 || name == contig->reference.name) {
-            std::cerr << "Warning: second `AF' line for sequence " << name << " in contig "
-                      << contig->consensus.name << " - skipping it." << std::endl;
+            OutputRoute::Err() << "Warning: second `AF' line for sequence " << name << " in contig "
+                               << contig->consensus.name << " - skipping it." << std::endl;
             return;
         }
         PendingRead pending;
@@ -291,21 +292,23 @@ private:
         pendingByName[name] = reads.size();
         reads.push_back(std::move(pending));
         if (ace.options->verbosity >= 3)
-            std::cerr << "Adding sequence " << name << " to contig " << contig->consensus.name
-                      << std::endl;
+            OutputRoute::Err() << "Adding sequence " << name << " to contig "
+                               << contig->consensus.name << std::endl;
     }
 
     void TakeReference(const std::string& name, int start, bool complemented)
     {
         if (ace.options->refMode == 0) {
-            std::cerr << "Warning: skipping reference sequence " << name << std::endl;
+            OutputRoute::Err() << "Warning: skipping reference sequence " << name << std::endl;
         } else if (ace.options->indelDetection && complemented) {
-            std::cerr << "Complemented reference sequences are not currently supported with "
-                         "indel detection."
-                      << std::endl;
+            OutputRoute::Err()
+                << "Complemented reference sequences are not currently supported with "
+                   "indel detection."
+                << std::endl;
             throw 1;
         } else {
-            std::cerr << "Using sequence " << name << " as reference sequence." << std::endl;
+            OutputRoute::Err() << "Using sequence " << name << " as reference sequence."
+                               << std::endl;
         }
         contig->reference.Init(String(name), start, complemented);
     }
@@ -460,18 +463,19 @@ private:
         contig->aceTextsFile = ace.fileName;
         for (PendingRead& pending : reads) {
             if (!pending.hasRecord) {
-                std::cerr << "Warning: sequence " << pending.name << " in contig "
-                          << contig->consensus.name << " has no `RD' record - skipping it."
-                          << std::endl;
+                OutputRoute::Err()
+                    << "Warning: sequence " << pending.name << " in contig "
+                    << contig->consensus.name << " has no `RD' record - skipping it." << std::endl;
                 continue;
             }
             // An AF start far from the consensus would put the read's
             // positions beyond the int range.
             if (!FitsBesideConsensus(
                     pending.read->alignStart, pending.textLength, contig->paddedLength)) {
-                std::cerr << "Warning: sequence " << pending.name << " in contig "
-                          << contig->consensus.name
-                          << " lies too far outside the consensus - skipping it." << std::endl;
+                OutputRoute::Err()
+                    << "Warning: sequence " << pending.name << " in contig "
+                    << contig->consensus.name
+                    << " lies too far outside the consensus - skipping it." << std::endl;
                 continue;
             }
             pending.read->nameIndex = static_cast<int>(contig->readNames.size());
@@ -495,9 +499,9 @@ private:
             FitsBesideConsensus(reference.offset, reference.paddedLength, contig->paddedLength))
             return;
         if (reference.paddedLength > 0)
-            std::cerr << "Warning: reference sequence " << reference.name << " in contig "
-                      << contig->consensus.name
-                      << " lies too far outside the consensus - skipping it." << std::endl;
+            OutputRoute::Err() << "Warning: reference sequence " << reference.name << " in contig "
+                               << contig->consensus.name
+                               << " lies too far outside the consensus - skipping it." << std::endl;
         reference.Init(String(reference.name), 0, reference.complemented);
         reference.SetSequence(std::string());
     }
@@ -506,13 +510,13 @@ private:
     {
         const Options& options = *ace.options;
         if (options.refMode != 0 && contig->reference.name.empty())
-            std::cerr << "Warning: ref sequence requested, but no sequence containing `"
-                      << options.refId << "' found" << std::endl;
+            OutputRoute::Err() << "Warning: ref sequence requested, but no sequence containing `"
+                               << options.refId << "' found" << std::endl;
         if (options.verbosity >= 2)
-            std::cerr << "\ncontig " << contig->consensus.name
-                      << "\n  verified tags: " << contig->verifiedTags.size()
-                      << "\n  manual tags:   " << contig->columnTags.size()
-                      << "\n  manualindel tags: " << contig->columnIndelTags.size();
+            OutputRoute::Err() << "\ncontig " << contig->consensus.name
+                               << "\n  verified tags: " << contig->verifiedTags.size()
+                               << "\n  manual tags:   " << contig->columnTags.size()
+                               << "\n  manualindel tags: " << contig->columnIndelTags.size();
     }
 
     const AceFile& ace;
@@ -607,13 +611,23 @@ AceFile::AceFile(const char* fileName, const Options* options, RunContext* runCo
 {
 }
 
+AceFile::AceFile(const AceFile& indexedBy, RunContext* runContext)
+    : fileName(indexedBy.fileName),
+      options(indexedBy.options),
+      runContext(runContext),
+      readFilter(indexedBy.readFilter),
+      indexed(indexedBy.indexed),
+      tagBlocks(indexedBy.tagBlocks)
+{
+}
+
 std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 {
     indexed.clear();
     tagBlocks.clear();
     contigStream.close();
     std::ifstream in = OpenAce(fileName);
-    std::cerr << "Reading the ACE file " << fileName << std::endl;
+    OutputRoute::Err() << "Reading the ACE file " << fileName << std::endl;
 
     int lineNumber = 0;
     std::string line;
@@ -656,9 +670,9 @@ std::unique_ptr<std::vector<ContigIndexEntry>> AceFile::ReadContigIndex()
 std::unique_ptr<Contig> AceFile::ReadContig(const ContigIndexEntry& entry)
 {
     std::istream& in = ContigStream();
-    std::cerr << "Reading contig `" << entry.name << "'" << std::endl;
+    OutputRoute::Err() << "Reading contig `" << entry.name << "'" << std::endl;
     if (!in.seekg(entry.offset)) {
-        std::cerr << "ERROR: cannot seek in ACE file " << fileName;
+        OutputRoute::Err() << "ERROR: cannot seek in ACE file " << fileName;
         throw 1;
     }
     ContigReader reader(*this, in, entry, IsIndexed(entry) ? &tagBlocks : nullptr);

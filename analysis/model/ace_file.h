@@ -36,6 +36,9 @@ class AceFile : public std::ifstream {
 public:
     AceFile(const char* fileName, const Options* options, RunContext* runContext,
         StringPredicate* readFilter);
+    // A reader of the same file for another thread: the index that
+    // indexedBy found, a contig stream of its own, and runContext.
+    AceFile(const AceFile& indexedBy, RunContext* runContext);
     AceFile(const AceFile&) = delete;
     AceFile& operator=(const AceFile&) = delete;
 

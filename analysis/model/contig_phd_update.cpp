@@ -5,6 +5,7 @@
 
 #include "analysis/model/contig.h"
 #include "lib/progress_meter.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -12,7 +13,7 @@ void Contig::UpdatePhdFiles(bool showProgress)
 {
     if (empty())
         return;
-    std::cerr << "  Updating information for " << consensus.name << '\n';
+    OutputRoute::Err() << "  Updating information for " << consensus.name << '\n';
     ProgressMeter meter(static_cast<int>(size()));
     if (showProgress)
         meter.Start();

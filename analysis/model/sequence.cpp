@@ -9,6 +9,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -328,7 +329,7 @@ void Sequence::MarkInvalid()
     qualityEnd = 0;
     valid = false;
     if (options && options->verbosity >= 1)
-        std::cerr << "Warning: invalid sequence " << name << '\n';
+        OutputRoute::Err() << "Warning: invalid sequence " << name << '\n';
 }
 
 void Sequence::AddBaseCounts()

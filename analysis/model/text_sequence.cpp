@@ -1,4 +1,5 @@
 #include "analysis/model/text_sequence.h"
+#include "lib/output_route.h"
 
 #include <algorithm>
 #include <array>
@@ -377,7 +378,7 @@ void TextSequence::DumpRepeatScores(const char* text, int n,
     const std::vector<std::vector<int>>& forward, const std::vector<std::vector<int>>& backward,
     const char* label)
 {
-    std::ostream& out = std::cout;
+    std::ostream& out = OutputRoute::Out();
     const std::ios::fmtflags flags = out.flags();
     out << "BEGIN DEBUG: " << label << '\n';
     for (int i = 1; i <= n; ++i) {

@@ -8,8 +8,8 @@ namespace Duskmar {
 // The names of the temporary files that the rewrites in progress have made,
 // so that an interrupted run can remove them: nothing else ever would. The
 // signal handler that reads them may interrupt anything, so the names live
-// in fixed storage, each behind a flag that is set only once its name is
-// complete.
+// in storage that is never freed, each behind a flag that is set only once
+// its name is complete. Any thread may note and release names.
 class PendingTemporaries {
 public:
     // Notes a temporary file that now exists. Returns its slot, or -1 when
@@ -20,7 +20,7 @@ public:
     // has become a project file.
     static void Release(int& slot);
     // Removes every noted file. Safe in a signal handler: it reads only the
-    // fixed storage and calls only unlink, and it keeps errno.
+    // noted storage and calls only unlink, and it keeps errno.
     static void RemoveAll();
 };
 

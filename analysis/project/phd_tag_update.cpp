@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -171,8 +173,8 @@ bool IsOwnSourceLine(const std::string& line, const std::string& tagSource)
 // keeps its old content.
 [[noreturn]] void NotWritten(const std::string& what, int error, const std::string& path)
 {
-    std::cerr << "ERROR: " << what << " (" << std::strerror(error) << ") - PHD file " << path
-              << " not updated" << std::endl;
+    OutputRoute::Err() << "ERROR: " << what << " (" << std::strerror(error) << ") - PHD file "
+                       << path << " not updated" << std::endl;
     throw 1;
 }
 
@@ -186,10 +188,27 @@ void CheckWritten(bool written, const FileRewrite& rewrite, const std::string& p
     NotWritten("Could not write file `" + rewrite.TempPath() + "'", error, path);
 }
 
+// The written file takes the old one's place (after its backup, when one
+// is kept). In a parallel run this waits for the read's turn, so that a
+// failure before it leaves the file as a serial run would.
+void PutInPlace(FileRewrite& rewrite, const std::string& path, bool keepBackup)
+{
+    const std::string backup = path + ".bak";
+    if (keepBackup && !rewrite.KeepBackup(backup)) {
+        OutputRoute::Err() << "ERROR: can not rename " << path << " to " << backup << std::endl;
+        throw 1;
+    }
+    if (!rewrite.Commit()) {
+        OutputRoute::Err() << "ERROR: can not rename file " << rewrite.TempPath() << " to " << path
+                           << std::endl;
+        throw 1;
+    }
+}
+
 void NotUpdated(const RunContext& context, const std::string& why)
 {
     if (context.verbosity >= 1)
-        std::cerr << "Warning: " << why << " - PHD file not updated" << std::endl;
+        OutputRoute::Err() << "Warning: " << why << " - PHD file not updated" << std::endl;
 }
 
 }  // namespace
@@ -296,33 +315,33 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         return;
     }
 
-    FileRewrite rewrite(path, Std(tempPath));
+    const auto rewrite = std::make_shared<FileRewrite>(path, Std(tempPath));
     std::ofstream out;
-    if (rewrite.Create())
-        out.open(rewrite.TempPath(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (rewrite->Create())
+        out.open(rewrite->TempPath(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) {
         const int error = errno;
-        NotWritten("Could not open file `" + rewrite.TempPath() + "' for writing", error, path);
+        NotWritten("Could not open file `" + rewrite->TempPath() + "' for writing", error, path);
     }
     if (verbosity >= 2)
-        std::cerr << "    Updating the file " << path << std::endl;
+        OutputRoute::Err() << "    Updating the file " << path << std::endl;
 
     const PhdCopy copy = CopyPhdWithoutOwnTags(in, out);
-    CheckWritten(static_cast<bool>(out), rewrite, path);
+    CheckWritten(static_cast<bool>(out), *rewrite, path);
     switch (copy) {
     case PhdCopy::kComplete: break;
     case PhdCopy::kEndsBeforeEndDna:
-        std::cerr << "Warning: the PHD file " << path << " ends before " << PhdFormat::kEndDna
-                  << " - PHD file not updated" << std::endl;
+        OutputRoute::Err() << "Warning: the PHD file " << path << " ends before "
+                           << PhdFormat::kEndDna << " - PHD file not updated" << std::endl;
         return;
     case PhdCopy::kEndsInsideOwnTag:
-        std::cerr << "Warning: the PHD file " << path << " ends inside a tag of "
-                  << options->tagSource << " - PHD file not updated" << std::endl;
+        OutputRoute::Err() << "Warning: the PHD file " << path << " ends inside a tag of "
+                           << options->tagSource << " - PHD file not updated" << std::endl;
         return;
     }
     if (in.bad()) {
-        std::cerr << "Warning: Could not read file `" << path << "' - PHD file not updated"
-                  << std::endl;
+        OutputRoute::Err() << "Warning: Could not read file `" << path << "' - PHD file not updated"
+                           << std::endl;
         return;
     }
     in.close();
@@ -337,20 +356,12 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         WriteLowQualityTags(read, tags);
     }
     out << "\n" << PhdFormat::kEndSequence << "\n";
-    CheckWritten(static_cast<bool>(out.flush()), rewrite, path);
+    CheckWritten(static_cast<bool>(out.flush()), *rewrite, path);
     out.close();
-    CheckWritten(!out.fail(), rewrite, path);
-    CheckWritten(rewrite.KeepTargetMode() && rewrite.Finish(), rewrite, path);
-    const std::string backup = path + ".bak";
-    if (options->keepBackups && !rewrite.KeepBackup(backup)) {
-        std::cerr << "ERROR: can not rename " << path << " to " << backup << std::endl;
-        throw 1;
-    }
-    if (!rewrite.Commit()) {
-        std::cerr << "ERROR: can not rename file " << rewrite.TempPath() << " to " << path
-                  << std::endl;
-        throw 1;
-    }
+    CheckWritten(!out.fail(), *rewrite, path);
+    CheckWritten(rewrite->KeepTargetMode() && rewrite->Finish(), *rewrite, path);
+    const bool keepBackup = options->keepBackups;
+    OutputRoute::WhenDue([rewrite, path, keepBackup] { PutInPlace(*rewrite, path, keepBackup); });
 }
 
 }  // namespace Duskmar

@@ -19,6 +19,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/output_route.h"
 
 namespace Duskmar {
 
@@ -342,7 +343,7 @@ void SetQualityClip(const std::string& rest, Sequence& read)
     std::istringstream limits(rest);
     int qualityFirst = 0, qualityLast = 0, alignFirst = 0, alignLast = 0;
     if (!(limits >> qualityFirst >> qualityLast >> alignFirst >> alignLast)) {
-        std::cerr << "Error reading quality limits" << std::endl;
+        OutputRoute::Err() << "Error reading quality limits" << std::endl;
         throw 1;
     }
     if (qualityFirst > 0 && qualityLast > 0) {
@@ -357,7 +358,7 @@ void ReadQualityClip(std::istream& in, Sequence& read)
 {
     std::string rest;
     if (!std::getline(in, rest)) {
-        std::cerr << "Error reading QA line" << std::endl;
+        OutputRoute::Err() << "Error reading QA line" << std::endl;
         throw 1;
     }
     SetQualityClip(rest, read);
@@ -421,13 +422,14 @@ bool TakeAceRecord(AceReadText& text, Sequence& read, std::string& phdFile)
 
 void SkipUnreadable(const String& path, Sequence& read)
 {
-    std::cerr << "    Unable to open file " << path << " - skipping.\n";
+    OutputRoute::Err() << "    Unable to open file " << path << " - skipping.\n";
     read.valid = false;
 }
 
 void SkipWithoutPeakData(const String& path, Sequence& read)
 {
-    std::cerr << "    No peak row for the read's bases in file " << path << " - skipping.\n";
+    OutputRoute::Err() << "    No peak row for the read's bases in file " << path
+                       << " - skipping.\n";
     read.valid = false;
 }
 
@@ -450,20 +452,37 @@ void RunContext::ReadSequenceData(Contig& contig, Sequence& read)
             if (ReadPhdPart(contig, read, path))
                 ReadPolyPart(read, path);
         } catch (const InvalidPhdFile&) {
-            std::cerr << "ERROR: invalid PHD file " << path << ", line " << reader.lines;
+            OutputRoute::Err() << "ERROR: invalid PHD file " << path << ", line " << reader.lines;
             throw 1;
         } catch (const InvalidPolyFile&) {
-            std::cerr << "ERROR: invalid poly file " << path << ", line " << reader.lines;
+            OutputRoute::Err() << "ERROR: invalid poly file " << path << ", line " << reader.lines;
             throw 1;
         } catch (const InvalidDsLine&) {
-            std::cerr << "ERROR: invalid DS line for sequence " << read.name << " in ACE file "
-                      << aceFilePath;
+            OutputRoute::Err() << "ERROR: invalid DS line for sequence " << read.name
+                               << " in ACE file " << aceFilePath;
             throw 1;
         }
     } catch (const std::runtime_error&) {
-        std::cerr << "While loading sequence " << read.name << ":" << std::endl;
+        OutputRoute::Err() << "While loading sequence " << read.name << ":" << std::endl;
         throw;
     }
+}
+
+bool RunContext::KnownPhdFile(const Contig& contig, const Sequence& read, std::string& name) const
+{
+    name.clear();
+    const size_t index = static_cast<size_t>(read.nameIndex);
+    if (contig.aceTextsFile != aceFilePath || read.nameIndex < 0 ||
+        index >= contig.aceTexts.size() || !contig.aceTexts[index].complete)
+        return false;
+    try {
+        if (ParsePhdFileName(contig.aceTexts[index].dsLine, name) && IsPlainFileName(name))
+            return true;
+    } catch (const InvalidDsLine&) {
+        return false;
+    }
+    name.clear();
+    return true;
 }
 
 // The read's text, quality clip and PHD file name from its ACE record.
@@ -472,8 +491,8 @@ void RunContext::ReadSequenceData(Contig& contig, Sequence& read)
 bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
 {
     if (options->verbosity >= 2)
-        std::cerr << "    Reading sequence " << contig.readNames[read.nameIndex] << " from ACE file"
-                  << std::endl;
+        OutputRoute::Err() << "    Reading sequence " << contig.readNames[read.nameIndex]
+                           << " from ACE file" << std::endl;
     // The pass's text stands for the record only in the file it read.
     const size_t index = static_cast<size_t>(read.nameIndex);
     const bool taken = contig.aceTextsFile == aceFilePath && read.nameIndex >= 0 &&
@@ -483,13 +502,14 @@ bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
                              : ReadAceRecord(aceFilePath, read, phdFile);
     read.AllocateTraceData();
     if (!named) {
-        std::cerr << "    No PHD file named for sequence " << read.name << " - skipping.\n";
+        OutputRoute::Err() << "    No PHD file named for sequence " << read.name
+                           << " - skipping.\n";
         read.valid = false;
         return false;
     }
     if (!IsPlainFileName(phdFile)) {
-        std::cerr << "    Invalid PHD file name `" << phdFile << "' for sequence " << read.name
-                  << " - skipping.\n";
+        OutputRoute::Err() << "    Invalid PHD file name `" << phdFile << "' for sequence "
+                           << read.name << " - skipping.\n";
         read.valid = false;
         return false;
     }
@@ -508,7 +528,7 @@ bool RunContext::ReadPhdPart(Contig& contig, Sequence& read, String& path)
     }
     ReaderCloser closer(reader);
     if (verbosity >= 2)
-        std::cerr << "    Reading file " << path << std::endl;
+        OutputRoute::Err() << "    Reading file " << path << std::endl;
     ReadPhdRows(read, path);
     ReadPhdTags(contig, read, path);
     return true;
@@ -523,7 +543,7 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
     while (!found && reader.ReadLineInPlace(line, lineBuffer))
         found = line.StartsWith(PhdFormat::kBeginDna);
     if (!found || !reader.ReadLineInPlace(line, lineBuffer)) {
-        std::cerr << "ERROR: invalid PHD file " << path;
+        OutputRoute::Err() << "ERROR: invalid PHD file " << path;
         throw InvalidPhdFile();
     }
 
@@ -537,11 +557,12 @@ void RunContext::ReadPhdRows(Sequence& read, const String& path)
         if (!words.Letter(call.base))
             continue;
         if (row > n) {
-            std::cerr << "ERROR: sequence in PHD file " << path << " is longer than in ACE file.";
+            OutputRoute::Err() << "ERROR: sequence in PHD file " << path
+                               << " is longer than in ACE file.";
             throw InvalidPhdFile();
         }
         if (!(words.Int(call.quality) && words.Int(call.peakPosition))) {
-            std::cerr << "ERROR: Missing data in PHD file " << path;
+            OutputRoute::Err() << "ERROR: Missing data in PHD file " << path;
             throw InvalidPhdFile();
         }
         read.SetBaseCall(row, call);
@@ -604,8 +625,9 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
                 aligned = read.GetAlignedPosition(
                     read.complemented ? n + 1 - readPosition : readPosition);
             else
-                std::cerr << "Warning: UNPADDED_READ_POS out of range in `" << path << "', line "
-                          << reader.lines << "  - skipping this tag." << std::endl;
+                OutputRoute::Err()
+                    << "Warning: UNPADDED_READ_POS out of range in `" << path << "', line "
+                    << reader.lines << "  - skipping this tag." << std::endl;
         } else if (lineBuffer.StartsWith(PhdFormat::kBeginComment)) {
             while (reader.ReadLine(lineBuffer) && !lineBuffer.StartsWith(PhdFormat::kEndComment))
                 tagComment.Append(lineBuffer);
@@ -617,7 +639,8 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
 {
     // The POLY file is named after the read, inside the POLY directory.
     if (read.name.find('/') != std::string::npos) {
-        std::cerr << "    Invalid POLY file name for sequence " << read.name << " - skipping.\n";
+        OutputRoute::Err() << "    Invalid POLY file name for sequence " << read.name
+                           << " - skipping.\n";
         read.valid = false;
         return;
     }
@@ -628,7 +651,7 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
     }
     ReaderCloser closer(reader);
     if (verbosity >= 2)
-        std::cerr << "    Reading file " << path << std::endl;
+        OutputRoute::Err() << "    Reading file " << path << std::endl;
 
     PolyScales scales;
     FileReader::LineView line;
@@ -661,7 +684,7 @@ void RunContext::ReadPolyPart(Sequence& read, String& path)
             continue;
         PolyRecord record;
         if (!ReadPolyRow(row, scales, read.complemented, record)) {
-            std::cerr << "ERROR: missing data in POLY file " << path;
+            OutputRoute::Err() << "ERROR: missing data in POLY file " << path;
             throw InvalidPolyFile();
         }
         read.SetPolyData(k, record);

@@ -1,8 +1,10 @@
 #include "analysis/project/run_context.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 #include "analysis/model/options.h"
@@ -75,6 +77,38 @@ RunContext::RunContext()
       verbosity(0),
       dateText(ToStd(runDate.Format("%D/%M/%y %h:%m:%s")))
 {
+}
+
+void RunContext::ShareSettingsOf(const RunContext& run)
+{
+    runDate = run.runDate;
+    options = run.options;
+    currentDir = run.currentDir;
+    projectDir = run.projectDir;
+    aceDir = run.aceDir;
+    phdDir = run.phdDir;
+    polyDir = run.polyDir;
+    rcFilePath = run.rcFilePath;
+    aceFilePath = run.aceFilePath;
+    navFilePath = run.navFilePath;
+    indelNavFilePath = run.indelNavFilePath;
+    reportPath = run.reportPath;
+    tempPath = run.tempPath;
+    tagKind = run.tagKind;
+    columnTagTypes = run.columnTagTypes;
+    verifiedTagTypes = run.verifiedTagTypes;
+    manualTagTypes = run.manualTagTypes;
+    columnIndelTagTypes = run.columnIndelTagTypes;
+    hetIndelTagType = run.hetIndelTagType;
+    std::copy(std::begin(run.rankThresholds), std::end(run.rankThresholds), rankThresholds);
+    rankLimit = run.rankLimit;
+    update = run.update;
+    verbosity = run.verbosity;
+    tagName = run.tagName;
+    tagType = run.tagType;
+    tagDate = run.tagDate;
+    tagComment = run.tagComment;
+    dateText = run.dateText;
 }
 
 void RunContext::SetupFiles()

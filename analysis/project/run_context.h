@@ -33,6 +33,11 @@ public:
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
+    // Makes this the context of a worker thread of a parallel run: the
+    // run's settings, paths, date and tag tables, with readers, writers and
+    // buffers of its own. It writes no report and no navigation file.
+    void ShareSettingsOf(const RunContext& run);
+
     // Settings files (settings_file.cpp). Binds settings, then loads the rc
     // file named by its rcFile, else the first ".duskmarrc" found in the
     // current directory, in HOME or under DUSKMAR_PATH. An rc file that is
@@ -60,6 +65,10 @@ public:
     // missing or unusable PHD or POLY file makes the read not valid; a
     // malformed record or file is reported and ends in the int 1.
     void ReadSequenceData(Contig& contig, Sequence& read);
+    // The PHD file that read's record names, as far as the contig pass has
+    // it at hand without loading anything: true with name, or with "" when
+    // the read will touch no PHD file; false when that is not known yet.
+    bool KnownPhdFile(const Contig& contig, const Sequence& read, std::string& name) const;
 
     // --- Writing the findings back into the project ---
     // Every rewrite goes through a unique temporary file beside the

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <fstream>
 #include <set>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/project/file_rewrite.h"
@@ -41,6 +43,33 @@ TEST(PendingTemporariesTest, RemovesTheFilesOfRewritesInProgressOnly)
     EXPECT_EQ(Entries(dir.path), (std::set<std::string>{"done.txt", "open.txt"}));
     EXPECT_EQ(Testing::ReadFile(done), "new\n");
     EXPECT_EQ(Testing::ReadFile(open), "old\n");
+}
+
+// Workers of a parallel run each keep many rewrites ready at once, and an
+// interrupt must remove every one of them.
+TEST(PendingTemporariesTest, RemovesTheRewritesThatManyThreadsKeepReady)
+{
+    const int kThreads = 8;
+    const int kEach = 40;
+    TempDir dir;
+    const std::string target = dir.Write("read.phd.1", "old\n");
+    std::vector<std::vector<std::unique_ptr<FileRewrite>>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&kept, &target, t] {
+            for (int i = 0; i < kEach; ++i) {
+                kept[t].push_back(std::make_unique<FileRewrite>(target, "temp"));
+                kept[t].back()->Create();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(Entries(dir.path).size(), 1u + kThreads * kEach);
+
+    PendingTemporaries::RemoveAll();
+    EXPECT_EQ(Entries(dir.path), (std::set<std::string>{"read.phd.1"}));
+    EXPECT_EQ(Testing::ReadFile(target), "old\n");
 }
 
 TEST(PendingTemporariesTest, NamesThatDoNotFitAreNotNoted)

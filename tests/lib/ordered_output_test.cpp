@@ -1,0 +1,139 @@
+#include "lib/ordered_output.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "lib/output_route.h"
+
+namespace Duskmar {
+namespace {
+
+// std::cerr and std::cout into strings for the test's lifetime.
+class CapturedStreams {
+public:
+    CapturedStreams() : err(std::cerr.rdbuf(errText.rdbuf())), out(std::cout.rdbuf(outText.rdbuf()))
+    {
+    }
+    ~CapturedStreams()
+    {
+        std::cerr.rdbuf(err);
+        std::cout.rdbuf(out);
+    }
+    std::string Err() const { return errText.str(); }
+    std::string Out() const { return outText.str(); }
+
+private:
+    std::ostringstream errText;
+    std::ostringstream outText;
+    std::streambuf* err;
+    std::streambuf* out;
+};
+
+TEST(OrderedOutputTest, HoldsTextAndActionsInTheirOrderUntilItGoesLive)
+{
+    CapturedStreams streams;
+    OrderedOutput output;
+    std::string order;
+    std::thread worker([&output, &order] {
+        OutputRoute::Scope route(output);
+        OutputRoute::Err() << "one " << 1 << '\n';
+        OutputRoute::Out() << "table\n";
+        OutputRoute::WhenDue([&order] {
+            order += "renamed after 'one'";
+            std::cerr << "[rename]";
+        });
+        OutputRoute::Err() << "two\n" << std::flush;
+    });
+    worker.join();
+    EXPECT_EQ(streams.Err(), "");
+    EXPECT_EQ(order, "");
+
+    output.GoLive();
+    EXPECT_EQ(streams.Err(), "one 1\n[rename]two\n");
+    EXPECT_EQ(streams.Out(), "table\n");
+    EXPECT_EQ(order, "renamed after 'one'");
+
+    // Live: straight through, actions at once.
+    OutputRoute::Scope route(output);
+    OutputRoute::Err() << "three\n";
+    OutputRoute::WhenDue([] { std::cerr << "[now]"; });
+    EXPECT_EQ(streams.Err(), "one 1\n[rename]two\nthree\n[now]");
+}
+
+TEST(OrderedOutputTest, OffTheRouteEverythingGoesStraightToTheStreams)
+{
+    CapturedStreams streams;
+    bool ran = false;
+    OutputRoute::Err() << "message\n";
+    OutputRoute::WhenDue([&ran] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(streams.Err(), "message\n");
+}
+
+// A failing action is the last thing of its unit: what came after it in
+// a serial run was never written.
+TEST(OrderedOutputTest, AFailingActionEndsTheUnitThere)
+{
+    CapturedStreams streams;
+    OrderedOutput output;
+    {
+        OutputRoute::Scope route(output);
+        OutputRoute::Err() << "before\n";
+        OutputRoute::WhenDue([] {
+            std::cerr << "ERROR: cannot rename\n";
+            throw 1;
+        });
+        OutputRoute::Err() << "after\n";
+    }
+    EXPECT_THROW(output.GoLive(), int);
+    EXPECT_EQ(streams.Err(), "before\nERROR: cannot rename\n");
+    OutputRoute::Scope route(output);
+    OutputRoute::Err() << "later\n";
+    EXPECT_EQ(streams.Err(), "before\nERROR: cannot rename\n");
+}
+
+// A dropped unit writes nothing and never runs its actions, whose
+// captured state (a temporary file's rewrite) is given back at once.
+TEST(OrderedOutputTest, DroppedUnitsWriteNothingAndReleaseTheirActions)
+{
+    CapturedStreams streams;
+    OrderedOutput output;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    {
+        OutputRoute::Scope route(output);
+        OutputRoute::Err() << "never\n";
+        OutputRoute::WhenDue([held] { *held = 1; });
+    }
+    held.reset();
+    EXPECT_FALSE(watch.expired());
+    output.Drop();
+    EXPECT_TRUE(watch.expired());
+    output.GoLive();
+    EXPECT_EQ(streams.Err(), "");
+}
+
+// The unit's streams format as std::cerr and std::cout did when it was
+// made, without changing them.
+TEST(OrderedOutputTest, StreamsStartWithTheFormattingOfTheRealOnes)
+{
+    CapturedStreams streams;
+    std::cout.setf(std::ios::left, std::ios::adjustfield);
+    OrderedOutput output;
+    std::cout.setf(std::ios::right, std::ios::adjustfield);
+    output.Out().width(4);
+    output.Out() << 7 << '|';
+    output.GoLive();
+    EXPECT_EQ(streams.Out(), "7   |");
+    EXPECT_EQ(output.Err().tie(), nullptr);
+    std::cout.unsetf(std::ios::adjustfield);
+}
+
+}  // namespace
+}  // namespace Duskmar
