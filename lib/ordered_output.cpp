@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "lib/run_shutdown.h"
+
 namespace Duskmar {
 
 OrderedOutput::OrderedOutput()
@@ -67,7 +69,11 @@ void OrderedOutput::Write(Channel channel, const char* text, std::streamsize n)
     std::lock_guard<std::mutex> lock(mutex);
     switch (state) {
     case State::kDropped: return;
-    case State::kLive: Target(channel).write(text, n); return;
+    case State::kLive: {
+        const RunShutdown::Step step;
+        Target(channel).write(text, n);
+        return;
+    }
     case State::kHeld: break;
     }
     if (held.empty() || held.back().action || held.back().channel != channel) {
@@ -80,8 +86,10 @@ void OrderedOutput::Write(Channel channel, const char* text, std::streamsize n)
 void OrderedOutput::Flush(Channel channel)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (state == State::kLive)
+    if (state == State::kLive) {
+        const RunShutdown::Step step;
         Target(channel).flush();
+    }
 }
 
 std::ostream& OrderedOutput::Target(Channel channel)

@@ -8,6 +8,7 @@
 #include "analysis/app/contig_pipeline.h"
 #include "analysis/project/pending_temporaries.h"
 #include "lib/line_buffer.h"
+#include "lib/run_shutdown.h"
 
 namespace Duskmar {
 
@@ -93,7 +94,10 @@ void Application::OnSignal(int signal)
         ComposeCriticalErrorBanner(text);
     } else if (signal == SIGINT || signal == SIGTERM) {
         // An interrupted rewrite leaves its target as it was; its temporary
-        // file would stay beside it for good.
+        // file would stay beside it for good. Workers must first stop
+        // making new ones.
+        if (ContigPipeline::WorkersRunning())
+            RunShutdown::Begin();
         PendingTemporaries::RemoveAll();
         text.Append("\nCaught signal ");
         text.AppendNumber(signal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/project/pending_temporaries.h"
+#include "lib/run_shutdown.h"
 
 namespace Duskmar {
 
@@ -140,6 +141,7 @@ FileRewrite::~FileRewrite()
 bool FileRewrite::MakeUnique(std::string& path, int& newFd, int& slot) const
 {
     const InterruptsHeld held;
+    const RunShutdown::Step step;
     path = pattern;
     newFd = ::mkstemp(&path[0]);
     if (newFd < 0)
@@ -199,6 +201,9 @@ bool FileRewrite::Finish()
 bool FileRewrite::StageLink(std::string& staged, int& stagedSlot) const
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
+        // The link is made under the reserved name, which an interrupt
+        // removes: both must happen before it or not at all.
+        const RunShutdown::Step step;
         int reserved = -1;
         if (!MakeUnique(staged, reserved, stagedSlot))
             return false;

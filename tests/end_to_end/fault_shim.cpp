@@ -57,7 +57,9 @@ bool Fails()
     if (++calls != FailingCall())
         return false;
     if (SignalToRaise() != 0) {
-        raise(SignalToRaise());
+        // To the process, as a user sends it: a worker thread that blocks
+        // the signal leaves it to the thread that answers it.
+        kill(getpid(), SignalToRaise());
         return false;
     }
     errno = EIO;
