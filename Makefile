@@ -4,6 +4,7 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 WERROR   ?= OFF
 SANITIZE ?= OFF
+TSAN     ?= OFF
 JOBS     ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 # `make fuzz`: the libFuzzer targets (clang only), each run FUZZ_SECONDS.
@@ -17,7 +18,8 @@ all: build
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  -DDUSKMAR_WERROR=$(WERROR) -DDUSKMAR_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
+	  -DDUSKMAR_WERROR=$(WERROR) -DDUSKMAR_SANITIZE=$(SANITIZE) \
+	  -DDUSKMAR_TSAN=$(TSAN) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
