@@ -1,13 +1,15 @@
 #include "analysis/detect/indel_base_codes.h"
 
+#include <mutex>
+
 namespace Duskmar {
 
 const unsigned char* baseCodeTable = nullptr;
 
-void InitBaseCodeTable()
+namespace {
+
+void BuildBaseCodeTable()
 {
-    if (baseCodeTable)
-        return;
     static unsigned char table[256];
     for (unsigned char& code : table)
         code = 64;
@@ -20,6 +22,16 @@ void InitBaseCodeTable()
     table[static_cast<unsigned char>('n')] = 16;
     table[static_cast<unsigned char>('*')] = 32;
     baseCodeTable = table;
+}
+
+}  // namespace
+
+// Contigs analysed side by side reach this at once: every caller must see
+// the table complete.
+void InitBaseCodeTable()
+{
+    static std::once_flag built;
+    std::call_once(built, &BuildBaseCodeTable);
 }
 
 }  // namespace Duskmar

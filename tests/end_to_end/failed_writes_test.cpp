@@ -33,6 +33,8 @@ namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
 const std::string kAce = "edit_dir/amplicon1.fasta.screen.ace.1";
+// Contigs that the workers of a parallel run analyse side by side.
+const std::string kMultiContig = std::string(TEST_DATA_DIR) + "/multi_contig";
 const std::vector<std::string> kAnalysis = {"-indel", "-source", "1", "2"};
 const char kPython[] = "/usr/bin/python3";
 
@@ -220,9 +222,10 @@ void ExpectReadable(const ScratchProject& project)
 class FailedWrites : public ::testing::Test {
 protected:
     // A copy of the example project after the given complete runs.
-    void Prepare(ScratchProject& project, const std::vector<std::vector<std::string>>& runs = {})
+    void Prepare(ScratchProject& project, const std::vector<std::vector<std::string>>& runs = {},
+        const std::string& source = kExample)
     {
-        project.CopyTree(kExample);
+        project.CopyTree(source);
         for (const auto& args : runs)
             ASSERT_EQ(Launch(project, args).status, 0);
     }
@@ -232,10 +235,10 @@ protected:
     // sizes: the byte count of each file that the run leaves.
     void Complete(const std::vector<std::vector<std::string>>& setup,
         const std::vector<std::string>& args, Files& before, Files& after, unsigned long& calls,
-        std::map<std::string, std::size_t>* sizes = nullptr)
+        std::map<std::string, std::size_t>* sizes = nullptr, const std::string& source = kExample)
     {
         ScratchProject reference;
-        ASSERT_NO_FATAL_FAILURE(Prepare(reference, setup));
+        ASSERT_NO_FATAL_FAILURE(Prepare(reference, setup, source));
         before = StableSnapshot(reference);
         const std::string countFile = reference.root.Path("calls");
         Fault counting;
@@ -384,6 +387,7 @@ struct InterruptedRun {
     std::vector<std::vector<std::string>> setup;
     std::vector<std::string> args;
     bool backups;
+    std::string source = kExample;
 };
 
 bool IsBackup(const std::string& path)
@@ -399,19 +403,23 @@ TEST_F(FailedWrites, InterruptedRewriteLeavesNoTemporaryFile)
         {"analysis", {}, kAnalysis, false},
         {"analysis keeping backups", {}, keep, true},
         {"tag clearing", {kAnalysis}, {"-clear"}, false},
+        // On several cores the workers keep rewrites ready while the
+        // signal comes: none of their temporary files may stay.
+        {"contigs side by side", {}, kAnalysis, false, kMultiContig},
+        {"contigs side by side keeping backups", {}, keep, true, kMultiContig},
     };
     const int signals[] = {SIGINT, SIGTERM};
     for (const InterruptedRun& r : runs) {
         Files before, after;
         unsigned long calls = 0;
-        ASSERT_NO_FATAL_FAILURE(Complete(r.setup, r.args, before, after, calls));
+        ASSERT_NO_FATAL_FAILURE(Complete(r.setup, r.args, before, after, calls, nullptr, r.source));
         std::size_t turn = 0;
         for (unsigned long at : CallPoints(calls, 8)) {
             const int signal = signals[turn++ % 2];
             SCOPED_TRACE(std::string(r.name) + ", signal " + std::to_string(signal) + " at call " +
                 std::to_string(at));
             ScratchProject project;
-            ASSERT_NO_FATAL_FAILURE(Prepare(project, r.setup));
+            ASSERT_NO_FATAL_FAILURE(Prepare(project, r.setup, r.source));
             Fault fault;
             fault.shim = {{"DUSKMAR_FAULT_AT", std::to_string(at)},
                 {"DUSKMAR_FAULT_SIGNAL", std::to_string(signal)}};
@@ -436,7 +444,10 @@ TEST_F(FailedWrites, InterruptedRewriteLeavesNoTemporaryFile)
             }
             for (const auto& file : before)
                 EXPECT_EQ(now.count(file.first), 1u) << file.first << " is gone";
-            ExpectReadable(project);
+            // The generated project has no BQ records, without which the
+            // independent ACE reader takes no file.
+            if (r.source == kExample)
+                ExpectReadable(project);
         }
     }
 }
