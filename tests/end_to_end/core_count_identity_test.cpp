@@ -231,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Projects, CoreCountIdentity,
         IdentityCase{
             "ContigsSharedRead", kMultiContig, {}, ReadAlsoIn("0000a02f", "a04", "a05"), 0},
         IdentityCase{"ContigsSharedReadIndel", kMultiContig, {"-indel", "-nav", "-inav"},
-            ReadAlsoIn("0000a02f", "a04", "a05"), 0}),
+            ReadAlsoIn("0000a02f", "a04", "a05"), 0},
+        // Kept tags make the shared file's last version depend on every
+        // rewrite before it: a04 must load the one that a02 made.
+        IdentityCase{"ContigsSharedReadKeepingTags", kMultiContig, {"-inhibitcleartags"},
+            ReadAlsoIn("0000a04f", "a02", "a03"), 0}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {
         return std::string(info.param.name);
     });
