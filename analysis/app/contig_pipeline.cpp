@@ -1,14 +1,12 @@
 #include "analysis/app/contig_pipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <iostream>
 
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
+#include "lib/interrupts_held.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -20,27 +18,6 @@ namespace {
 const size_t kWindowPerWorker = 4;
 
 std::atomic<bool> workersRunning{false};
-
-// The workers leave the interrupting signals to the calling thread, whose
-// handler then ends the run the one way it always does.
-class SignalsBlocked {
-public:
-    SignalsBlocked()
-    {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGINT);
-        sigaddset(&blocked, SIGTERM);
-        sigaddset(&blocked, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t previous;
-};
 
 // Whether two sorted lists of names have one in common.
 bool Overlap(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -92,7 +69,9 @@ ContigPipeline::~ContigPipeline()
 void ContigPipeline::Run(const Emit& emit)
 {
     {
-        SignalsBlocked blocked;
+        // The workers inherit the mask: the interrupts go to this thread,
+        // whose handler ends the run the one way it always does.
+        const InterruptsHeld held;
         workersRunning = true;
         OpenWindow();
         for (const std::unique_ptr<Worker>& worker : workers) {

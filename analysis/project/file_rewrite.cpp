@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "analysis/project/pending_temporaries.h"
+#include "lib/interrupts_held.h"
 #include "lib/run_shutdown.h"
 
 namespace Duskmar {
@@ -74,33 +74,6 @@ private:
     const int saved;
 };
 
-// Holds back the interrupts that the signal handler answers while a
-// temporary file is made and noted: one that came in between would leave
-// the file unnoted, and so behind.
-class InterruptsHeld {
-public:
-    InterruptsHeld()
-    {
-        sigset_t interrupts;
-        sigemptyset(&interrupts);
-        sigaddset(&interrupts, SIGINT);
-        sigaddset(&interrupts, SIGTERM);
-        held = ::sigprocmask(SIG_BLOCK, &interrupts, &previous) == 0;
-    }
-    ~InterruptsHeld()
-    {
-        const ErrnoKept reason;
-        if (held)
-            ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
-private:
-    sigset_t previous;
-    bool held;
-};
-
 // A staged name noted for as long as it may exist.
 class StagedNote {
 public:
@@ -140,6 +113,8 @@ FileRewrite::~FileRewrite()
 // A new file of a unique name after the pattern, noted as pending.
 bool FileRewrite::MakeUnique(std::string& path, int& newFd, int& slot) const
 {
+    // An interrupt between the two would leave the file unnoted, and so
+    // behind.
     const InterruptsHeld held;
     const RunShutdown::Step step;
     path = pattern;
