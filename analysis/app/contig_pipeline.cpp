@@ -100,12 +100,15 @@ void ContigPipeline::Run(const Emit& emit)
         }
         if (unit.contig)
             emit(*unit.contig);
+        std::unique_ptr<Unit> written;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            units[i].reset();
+            written = std::move(units[i]);
             head = i + 1;
         }
         changed.notify_all();
+        // A large contig is freed while the workers go on.
+        written.reset();
     }
     Stop();
 }
