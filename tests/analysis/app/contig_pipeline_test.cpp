@@ -64,6 +64,7 @@ public:
     // The names of the contigs in the order they were emitted.
     std::vector<std::string> Run(int threads, std::chrono::milliseconds firstEmit)
     {
+        ::testing::internal::CaptureStderr();
         AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
         const auto index = ace.ReadContigIndex();
         std::vector<std::string> emitted;
@@ -72,7 +73,6 @@ public:
                 std::this_thread::sleep_for(firstEmit);
             emitted.push_back(contig.consensus.name);
         };
-        ::testing::internal::CaptureStderr();
         if (threads > 1) {
             ContigPipeline(options, context, ace, *index, threads).Run(emit);
         } else {
