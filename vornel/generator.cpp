@@ -325,7 +325,9 @@ void Generator::ProcessTracesInParallel(
     KeepFreedMemoryForReuse();
     // Declared first, so that it watches until the jobs are gone.
     LiveTemporaryFiles watch;
-    OrderedWork work(threads, kTracesInFlightPerThread * threads);
+    sigset_t watched;
+    LiveTemporaryFiles::Watched(watched);
+    OrderedWork work(threads, kTracesInFlightPerThread * threads, watched);
     // One workspace per worker, and one for the traces converted at their
     // turn.
     std::vector<Workspace> spaces(static_cast<std::size_t>(threads) + 1);
@@ -344,8 +346,10 @@ void Generator::ProcessTracesInParallel(
                 PrepareTrace(names[static_cast<std::size_t>(number)],
                     spaces[static_cast<std::size_t>(worker)], job);
         },
+        // The meter moves when the trace's turn comes, as it moves before
+        // a trace is begun one by one.
+        [&meter](int) { meter.Advance(nullptr); },
         [&](int number) {
-            meter.Advance(nullptr);
             FinishTrace(names[static_cast<std::size_t>(number)], spaces.back(), jobOf(number));
         });
 }
@@ -421,9 +425,15 @@ void Generator::WriteAhead(const std::string& name, TraceJob& job) const
         return;
     FileSizeSignalHeld sizeLimitAsFailure;
     Duskmar::FileWriter writer(0);
-    job.AddProvisionalFile(phdPath);
-    job.AddProvisionalFile(polyPath);
-    if (WriteWhole(writer, phdPath, job.phd) && WriteWhole(writer, polyPath, job.poly)) {
+    const int phdKnown = job.AddProvisionalFile(phdPath);
+    const int polyKnown = job.AddProvisionalFile(polyPath);
+    auto write = [&](const std::string& path, int known, const OutputText& text) {
+        LiveTemporaryFiles::Creating(known);
+        const bool written = WriteWhole(writer, path, text);
+        LiveTemporaryFiles::Created(known);
+        return written;
+    };
+    if (write(phdPath, phdKnown, job.phd) && write(polyPath, polyKnown, job.poly)) {
         job.written = true;
         return;
     }

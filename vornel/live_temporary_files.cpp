@@ -1,5 +1,6 @@
 #include "vornel/live_temporary_files.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,29 +11,66 @@ namespace Vornel {
 
 namespace {
 
-// Far more than the files a run has at one time: one per thread.
-constexpr int kSlots = 256;
+// Far more than the files a run has at one time: three per thread.
+constexpr int kSlots = 1024;
 
 // A slot is taken by one owner, which writes its path and then marks it
-// named; the handler claims a named slot before it reads the path, so that
-// no owner can reuse the slot while it does.
-enum SlotState : int { kFree, kWriting, kNamed, kClaimed };
+// named; it is being made while its file is created under that name. The
+// handler claims a named slot before it reads the path, so that no owner
+// can reuse the slot or make its file while it does.
+enum SlotState : int { kFree, kWriting, kNamed, kBeingMade, kClaimed };
 
 struct Slot {
     std::atomic<int> state{kFree};
+    std::atomic<long> maker{0};  // the thread that makes the file
     char path[PATH_MAX];
 };
 
 Slot slots[kSlots];
+// Set by the handler before it looks at any slot: an owner that has not
+// yet been seen sees this instead.
+std::atomic<bool> ending{false};
 
-// Only async-signal-safe calls: unlink, sigaction, raise.
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler uses the slots");
+static_assert(std::atomic<long>::is_always_lock_free, "a signal handler uses the slots");
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler uses the slots");
+
+long ThisThread()
+{
+    return static_cast<long>(syscall(SYS_gettid));
+}
+
+[[noreturn]] void AwaitTheEnd()
+{
+    for (;;)
+        pause();
+}
+
+// A slot whose file is being made is waited for, unless this thread makes
+// it; one that is still being named has no file that the owner does not
+// remove itself.
+void RemoveFileOf(Slot& slot)
+{
+    for (;;) {
+        int state = slot.state.load();
+        if (state == kNamed) {
+            if (slot.state.compare_exchange_strong(state, kClaimed)) {
+                unlink(slot.path);
+                return;
+            }
+            continue;
+        }
+        if (state != kBeingMade || slot.maker.load() == ThisThread())
+            return;
+    }
+}
+
+// Only async-signal-safe calls: unlink, gettid, sigaction, raise.
 extern "C" void RemoveAndEnd(int signalNumber)
 {
-    for (Slot& slot : slots) {
-        int named = kNamed;
-        if (slot.state.compare_exchange_strong(named, kClaimed))
-            unlink(slot.path);
-    }
+    ending.store(true);
+    for (Slot& slot : slots)
+        RemoveFileOf(slot);
     struct sigaction standard;
     std::memset(&standard, 0, sizeof standard);
     standard.sa_handler = SIG_DFL;
@@ -46,8 +84,6 @@ extern "C" void RemoveAndEnd(int signalNumber)
 
 const int LiveTemporaryFiles::kSignals[kSignalCount] = {
     SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ};
-
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may use the slots");
 
 LiveTemporaryFiles::LiveTemporaryFiles()
 {
@@ -73,6 +109,13 @@ LiveTemporaryFiles::~LiveTemporaryFiles()
             sigaction(kSignals[i], &saved[i], nullptr);
 }
 
+void LiveTemporaryFiles::Watched(sigset_t& signals)
+{
+    sigemptyset(&signals);
+    for (int signalNumber : kSignals)
+        sigaddset(&signals, signalNumber);
+}
+
 int LiveTemporaryFiles::Add(const char* path)
 {
     const std::size_t length = std::strlen(path);
@@ -85,9 +128,38 @@ int LiveTemporaryFiles::Add(const char* path)
             continue;
         std::memcpy(slot.path, path, length + 1);
         slot.state.store(kNamed);
+        // Either the handler sees the slot named, or this sees it begun.
+        if (ending.load()) {
+            unlink(path);
+            AwaitTheEnd();
+        }
         return number;
     }
     return -1;
+}
+
+void LiveTemporaryFiles::Creating(int number)
+{
+    if (number < 0 || number >= kSlots)
+        return;
+    Slot& slot = slots[number];
+    slot.maker.store(ThisThread());
+    int named = kNamed;
+    if (!slot.state.compare_exchange_strong(named, kBeingMade))
+        AwaitTheEnd();
+    // Either the handler waits for the file, or this sees it begun and
+    // leaves the slot to it unmade.
+    if (ending.load()) {
+        slot.state.store(kNamed);
+        AwaitTheEnd();
+    }
+}
+
+void LiveTemporaryFiles::Created(int number)
+{
+    if (number < 0 || number >= kSlots)
+        return;
+    slots[number].state.store(kNamed);
 }
 
 void LiveTemporaryFiles::Forget(int number)
@@ -98,7 +170,7 @@ void LiveTemporaryFiles::Forget(int number)
     // A claimed slot belongs to the handler, which ends the program.
     while (!slots[number].state.compare_exchange_weak(named, kFree)) {
         if (named == kClaimed)
-            pause();
+            AwaitTheEnd();
         named = kNamed;
     }
 }

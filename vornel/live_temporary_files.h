@@ -10,7 +10,9 @@ namespace Vornel {
 // end the program (interrupt, termination, a broken pipe, a file grown
 // beyond the size limit, ...) first removes them and then ends the program
 // as it would have without the handler; a signal that was ignored or
-// handled before stays as it was.
+// handled before stays as it was. Threads that make such files must hold
+// the watched signals back, so that the handler never runs on a thread
+// that is making one.
 class LiveTemporaryFiles {
 public:
     LiveTemporaryFiles();
@@ -18,9 +20,19 @@ public:
     LiveTemporaryFiles(const LiveTemporaryFiles&) = delete;
     LiveTemporaryFiles& operator=(const LiveTemporaryFiles&) = delete;
 
-    // Makes path known; the number to forget it by, or -1 when too many
-    // are known (the file is then only removed by its owner).
+    // The signals that are watched.
+    static void Watched(sigset_t& signals);
+
+    // Makes path known, whether or not the file exists yet; the number to
+    // forget it by, or -1 when too many are known (the file is then only
+    // removed by its owner). Once the handler has begun, removes the file
+    // itself and waits for the end of the program.
     static int Add(const char* path);
+    // Around making the file of Add's number: the handler waits for it to
+    // be made before it removes it. Once the handler has begun, Creating
+    // waits for the end of the program instead.
+    static void Creating(int number);
+    static void Created(int number);
     // Forgets the path of Add's number; nothing for -1.
     static void Forget(int number);
 

@@ -1,21 +1,24 @@
 #include "vornel/ordered_work.h"
 
+#include <pthread.h>
+
 #include <system_error>
 #include <thread>
 
 namespace Vornel {
 
-OrderedWork::OrderedWork(int threads, int window)
+OrderedWork::OrderedWork(int threads, int window, const sigset_t& held)
     : threads(threads < 1 ? 1 : threads),
       window(window < 1 ? 1 : window),
+      held(held),
       next(0),
       taken(0),
       stopped(false)
 {
 }
 
-void OrderedWork::Run(
-    int count, const std::function<void(int, int)>& make, const std::function<void(int)>& take)
+void OrderedWork::Run(int count, const std::function<void(int, int)>& make,
+    const std::function<void(int)>& begin, const std::function<void(int)>& take)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -26,6 +29,9 @@ void OrderedWork::Run(
     }
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
+    // A thread starts with the signal mask of the thread that starts it.
+    sigset_t saved;
+    const bool masked = pthread_sigmask(SIG_BLOCK, &held, &saved) == 0;
     // Fewer threads than asked for still do all the work; with none at all,
     // the calling thread makes each item itself.
     try {
@@ -33,8 +39,11 @@ void OrderedWork::Run(
             workers.emplace_back([this, w, count, &make] { Work(w, count, make); });
     } catch (const std::system_error&) {
     }
+    if (masked)
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (workers.empty()) {
         for (int number = 0; number < count; ++number) {
+            begin(number);
             make(number, 0);
             take(number);
         }
@@ -48,6 +57,7 @@ void OrderedWork::Run(
     };
     try {
         for (int number = 0; number < count; ++number) {
+            begin(number);
             WaitUntilMade(number);
             take(number);
             Taken(number);

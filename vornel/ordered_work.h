@@ -2,6 +2,7 @@
 #define DUSKMAR_VORNEL_ORDERED_WORK_H
 
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -15,15 +16,18 @@ namespace Vornel {
 // may live in slot number % window.
 class OrderedWork {
 public:
-    OrderedWork(int threads, int window);
+    // The workers hold back the held signals: those go to the other
+    // threads.
+    OrderedWork(int threads, int window, const sigset_t& held);
 
     // make(number, worker) for every number below count, worker being the
-    // index of the thread (below threads) that makes it; take(number) on
-    // the calling thread, in order, each once make is done with it. make
-    // must not throw. When take throws, no further number is begun, the
-    // workers finish what they hold, and the exception leaves Run.
+    // index of the thread (below threads) that makes it; on the calling
+    // thread, in order, begin(number) when the number's turn comes and
+    // take(number) once make is done with it. make must not throw. When
+    // begin or take throws, no further number is begun, the workers finish
+    // what they hold, and the exception leaves Run.
     void Run(int count, const std::function<void(int number, int worker)>& make,
-        const std::function<void(int number)>& take);
+        const std::function<void(int number)>& begin, const std::function<void(int number)>& take);
 
     int Window() const { return window; }
 
@@ -35,6 +39,7 @@ private:
 
     const int threads;
     const int window;
+    const sigset_t held;
 
     std::mutex mutex;
     std::condition_variable roomForMore;  // a slot was freed, or the work stopped

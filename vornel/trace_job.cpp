@@ -25,10 +25,11 @@ void TraceJob::Clear()
 }
 
 // Known before the file exists, so that no moment of its life is missed.
-void TraceJob::AddProvisionalFile(const std::string& path)
+int TraceJob::AddProvisionalFile(const std::string& path)
 {
     files.push_back(ProvisionalFile{path, -1});
     files.back().known = LiveTemporaryFiles::Add(files.back().path.c_str());
+    return files.back().known;
 }
 
 void TraceJob::KeepFiles()

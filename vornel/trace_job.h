@@ -27,8 +27,9 @@ public:
 
     // A file about to be written ahead of the turn. Until it is kept it is
     // removed with the job, and by a signal that ends the program while
-    // LiveTemporaryFiles watches.
-    void AddProvisionalFile(const std::string& path);
+    // LiveTemporaryFiles watches; the number it is known by there, to make
+    // it between LiveTemporaryFiles::Creating and Created.
+    int AddProvisionalFile(const std::string& path);
     // At the turn: the files stay.
     void KeepFiles();
     void RemoveFiles();

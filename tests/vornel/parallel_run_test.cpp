@@ -43,6 +43,8 @@ namespace {
 // POLY files of the real traces and for their decompressed copies.
 constexpr rlim_t kSmallFileLimit = 30000;
 constexpr int kSmallCopies = 40;
+// Where the decompressions that never end wait for their end.
+constexpr int kKeptDescriptor = 9;
 
 // How one run of vornel is set up.
 struct Launch {
@@ -53,6 +55,9 @@ struct Launch {
     std::string temporaryDir = "tmp";  // TMPDIR, relative to the project
     rlim_t fileLimit = RLIM_INFINITY;
     bool fileLimitSignalIgnored = false;
+    std::string pathFirst;  // a directory searched for programs before PATH
+    int keptDescriptor = -1;  // handed to vornel as kKeptDescriptor
+    std::vector<int> closedDescriptors;  // not handed to vornel
 };
 
 // What a run shows: its status, both streams and every file of the
@@ -64,6 +69,15 @@ struct Outcome {
     std::map<std::string, std::string> files;  // relative path -> bytes, "<dir>"
 };
 
+// The paths of files, for a readable first comparison.
+std::vector<std::string> Names(const std::map<std::string, std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.first);
+    return names;
+}
+
 class Project {
 public:
     Project() : root("vornel-parallel"), dir(root.MakeDir("project"))
@@ -74,16 +88,24 @@ public:
     }
 
     std::string Path(const std::string& relative) const { return dir + relative; }
+    void Put(const std::string& name, const std::string& bytes) const
+    {
+        WriteFile(dir + "chromat_dir/" + name, bytes);
+    }
 
     Outcome Run(const Launch& launch, bool oneProcessor) const
     {
-        const std::string outPath = root.path + "/stdout";
-        const std::string errPath = launch.joinedStreams ? outPath : root.path + "/stderr";
+        return Wait(Spawn(launch, oneProcessor), launch);
+    }
+
+    // Starts vornel; Wait collects what it did.
+    pid_t Spawn(const Launch& launch, bool oneProcessor) const
+    {
         const std::string inPath = launch.input.empty() ? "/dev/null" : root.path + "/stdin";
         if (!launch.input.empty())
             WriteFile(inPath, launch.input);
-        WriteFile(outPath, "");
-        WriteFile(errPath, "");
+        WriteFile(OutPath(), "");
+        WriteFile(ErrPath(launch), "");
 
         std::vector<std::string> words{VORNEL_BIN};
         words.insert(words.end(), launch.args.begin(), launch.args.end());
@@ -92,29 +114,40 @@ public:
         std::vector<char*> envp = Pointers(env);
         cpu_set_t first = FirstProcessor();
 
-        Outcome outcome;
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0)
-            Start(launch, oneProcessor, first, inPath, outPath, errPath, argv, envp);
+            Start(launch, oneProcessor, first, inPath, argv, envp);
+        return child;
+    }
+
+    Outcome Wait(pid_t child, const Launch& launch) const
+    {
+        Outcome outcome;
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child)
             outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = Masked(ReadFile(outPath));
-        outcome.err = launch.joinedStreams ? "" : Masked(ReadFile(errPath));
+        outcome.out = Masked(ReadFile(OutPath()));
+        outcome.err = launch.joinedStreams ? "" : Masked(ReadFile(ErrPath(launch)));
         outcome.files = Files();
         return outcome;
+    }
+
+    std::string OutPath() const { return root.path + "/stdout"; }
+    std::string ErrPath(const Launch& launch) const
+    {
+        return launch.joinedStreams ? OutPath() : root.path + "/stderr";
+    }
+    void Remove(const std::string& relative) const { std::remove((dir + relative).c_str()); }
+    std::vector<std::string> List(const std::string& relative) const
+    {
+        return Duskmar::Testing::ListDir(dir + relative);
     }
 
     TempDir root;
     std::string dir;  // ends in "/"
 
 private:
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        WriteFile(dir + "chromat_dir/" + name, bytes);
-    }
-
     // Good traces of every kind, traces that are no traces or cannot be
     // used, and two different ones that give the same output name
     // ("small"): which of them the files hold depends on the order.
@@ -152,6 +185,8 @@ private:
         vars.erase("DUSKMAR_PATH");
         vars["HOME"] = dir + "home";
         vars["PWD"] = dir.substr(0, dir.size() - 1);
+        if (!launch.pathFirst.empty())
+            vars["PATH"] = launch.pathFirst + ":" + vars["PATH"];
         if (launch.temporaryBesideOutputs)
             vars.erase("TMPDIR");
         else
@@ -187,15 +222,19 @@ private:
 
     // In the child: only calls that are safe after a fork.
     [[noreturn]] void Start(const Launch& launch, bool oneProcessor, const cpu_set_t& first,
-        const std::string& inPath, const std::string& outPath, const std::string& errPath,
-        std::vector<char*>& argv, std::vector<char*>& envp) const
+        const std::string& inPath, std::vector<char*>& argv, std::vector<char*>& envp) const
     {
         const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_APPEND);
-        const int err = open(errPath.c_str(), O_WRONLY | O_APPEND);
+        const int out = open(OutPath().c_str(), O_WRONLY | O_APPEND);
+        const int err = open(ErrPath(launch).c_str(), O_WRONLY | O_APPEND);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
+        if (launch.keptDescriptor >= 0 && dup2(launch.keptDescriptor, kKeptDescriptor) < 0)
+            _exit(127);
+        for (int fd : launch.closedDescriptors)
+            close(fd);
+        signal(SIGTERM, SIG_DFL);
         if (oneProcessor && sched_setaffinity(0, sizeof first, &first) != 0)
             _exit(127);
         if (launch.fileLimitSignalIgnored)
@@ -346,6 +385,7 @@ TEST_P(ParallelRun, AllProcessorsGiveWhatOneGives)
     EXPECT_EQ(all.status, one.status);
     EXPECT_EQ(all.out, one.out);
     EXPECT_EQ(all.err, one.err);
+    EXPECT_EQ(Names(all.files), Names(one.files));
     EXPECT_EQ(all.files, one.files);
     // Guards against a set-up that tests nothing: traces were converted.
     const bool converted = std::any_of(one.files.begin(), one.files.end(),
@@ -355,5 +395,82 @@ TEST_P(ParallelRun, AllProcessorsGiveWhatOneGives)
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, ParallelRun, ::testing::ValuesIn(Cases()),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A run ended by a signal leaves no temporary file, and of the traces
+// converted ahead of their turn nothing: what it leaves in the outputs is
+// what the run one by one leaves at the same trace. Decompressions that
+// never end (a gunzip of the test's own that waits for the test) hold the
+// run at the first compressed trace while the workers go on with the
+// traces after it.
+TEST(ParallelRunEndedBySignal, LeavesNoTemporaryFileAndOnlyTheFinishedTraces)
+{
+    const TempDir tools("vornel-tools");
+    const std::string gunzip = tools.path + "/gunzip";
+    WriteFile(gunzip, "#!/bin/sh\nread line <&" + std::to_string(kKeptDescriptor) + "\nexit 1\n");
+    ASSERT_EQ(chmod(gunzip.c_str(), 0755), 0);
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const int processors = CPU_COUNT(&mask);
+    const int packed = 2;
+
+    std::map<bool, Outcome> outcomes;
+    std::string heldMessages;  // of the run one by one
+    for (bool oneProcessor : {true, false}) {
+        SCOPED_TRACE(oneProcessor ? "one processor" : "all processors");
+        Project p;
+        for (const std::string& f : p.List("chromat_dir"))
+            p.Remove("chromat_dir/" + f);
+        const std::string small = ReadFile(kData + "small#v2.scf");
+        for (int k = 0; k < 30; ++k)
+            p.Put((k < 10 ? "a" : "c") + std::to_string(k) + ".scf", small);
+        for (int k = 0; k < packed; ++k)
+            p.Put("b" + std::to_string(k) + ".scf.gz", ReadFile(kData + "small#v3.scf.gz"));
+        int hold[2];
+        ASSERT_EQ(pipe(hold), 0);
+        Launch launch;
+        launch.pathFirst = tools.path;
+        launch.keptDescriptor = hold[0];
+        launch.closedDescriptors = {hold[1]};
+        const pid_t child = p.Spawn(launch, oneProcessor);
+        close(hold[0]);
+        // Held: the turn of the first compressed trace has come (the meter
+        // shows it as the run one by one does, which is held there), every
+        // worker that can has met a compressed trace, and one that cannot
+        // has written a trace after them ahead of its turn.
+        const std::size_t blocked = oneProcessor ? 1 : std::min(processors, packed);
+        const bool aheadToo = !oneProcessor && processors > packed;
+        for (;;) {
+            const std::vector<std::string> outputs = p.List("phd_dir");
+            const bool ahead = std::any_of(
+                outputs.begin(), outputs.end(), [](const std::string& f) { return f[0] == 'c'; });
+            const bool turnCame = oneProcessor || ReadFile(p.ErrPath(launch)) == heldMessages;
+            if (p.List("tmp").size() >= blocked && (ahead || !aheadToo) && turnCame)
+                break;
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "vornel ended on its own";
+            usleep(1000);
+        }
+        if (oneProcessor)
+            heldMessages = ReadFile(p.ErrPath(launch));
+        kill(child, SIGTERM);
+        outcomes[oneProcessor] = p.Wait(child, launch);
+        close(hold[1]);  // the decompressions end
+        EXPECT_EQ(outcomes[oneProcessor].status, 128 + SIGTERM);
+        if (!oneProcessor) {
+            EXPECT_EQ(p.List("tmp"), std::vector<std::string>{});
+        }
+    }
+    // The decompressed copy that the run one by one leaves is no output,
+    // and the traces are the same.
+    for (auto& outcome : outcomes)
+        for (auto it = outcome.second.files.begin(); it != outcome.second.files.end();) {
+            const bool output = it->first.compare(0, 4, "tmp/") != 0 &&
+                it->first.compare(0, 12, "chromat_dir/") != 0;
+            it = output ? ++it : outcome.second.files.erase(it);
+        }
+    EXPECT_EQ(outcomes[false].err, outcomes[true].err);
+    EXPECT_EQ(Names(outcomes[false].files), Names(outcomes[true].files));
+    EXPECT_EQ(outcomes[false].files, outcomes[true].files);
+}
 
 }  // namespace
