@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <iostream>
 #include <malloc.h>
+#include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "analysis/project/phd_format.h"
@@ -85,6 +86,19 @@ void KeepFreedMemoryForReuse()
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     mallopt(M_TOP_PAD, kTopPad);
+}
+
+// Under a limit on its memory the run goes one by one: the threads'
+// stacks and memory pools would take from the limit what the run one by
+// one has for its traces, and a trace could fail for want of it.
+bool MemoryLimited()
+{
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
+            return true;
+    }
+    return false;
 }
 
 // Whether the listed trace's path may name a file that the run writes:
@@ -208,11 +222,6 @@ std::string Generator::PolyPath(const std::string& name) const
     return ToStd(polyDir) + name + Duskmar::PolyFormat::kFileSuffix;
 }
 
-void Generator::ReportInvalidName(const std::string& listed) const
-{
-    std::cerr << "ERROR: invalid trace file name " << listed << " - skipping." << std::endl;
-}
-
 void Generator::ProcessTraces()
 {
     std::vector<std::string> names = TraceNames();
@@ -220,7 +229,7 @@ void Generator::ProcessTraces()
     const int cores = Duskmar::AvailableCores::Count();
     // A run that may read a file it writes reads it when the traces before
     // have written theirs, which only the run one by one ensures.
-    if (cores > 1 && names.size() > 1 && !ReadsOwnOutputs(names)) {
+    if (cores > 1 && names.size() > 1 && !ReadsOwnOutputs(names) && !MemoryLimited()) {
         ProcessTracesInParallel(names, meter, cores);
     } else {
         Workspace space;
@@ -239,7 +248,7 @@ void Generator::ProcessTrace(const std::string& listed, Workspace& space)
 {
     const std::string name = OutputName(listed);
     if (name.empty()) {
-        ReportInvalidName(listed);
+        std::cerr << "ERROR: invalid trace file name " << listed << " - skipping." << std::endl;
         return;
     }
     const std::string phdPath = PhdPath(name);

@@ -66,7 +66,6 @@ private:
     std::string OutputName(const std::string& listed) const;
     std::string PhdPath(const std::string& name) const;
     std::string PolyPath(const std::string& name) const;
-    void ReportInvalidName(const std::string& listed) const;
     void ProcessTrace(const std::string& listed, Workspace& space);
     // Reads the listed trace and checks its calls, giving the peak
     // positions of a usable one; a trace that is not converted is reported
