@@ -45,6 +45,9 @@ constexpr rlim_t kSmallFileLimit = 30000;
 constexpr int kSmallCopies = 40;
 // Where the decompressions that never end wait for their end.
 constexpr int kKeptDescriptor = 9;
+// How often, and how long at most, a test looks for a run to be held.
+constexpr useconds_t kLookInterval = 1000;
+constexpr int kLooksForTheHold = 60000;
 
 // How one run of vornel is set up.
 struct Launch {
@@ -396,6 +399,17 @@ TEST_P(ParallelRun, AllProcessorsGiveWhatOneGives)
 INSTANTIATE_TEST_SUITE_P(OptionSets, ParallelRun, ::testing::ValuesIn(Cases()),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The decompressed copies in the project's TMPDIR, by the name vornel
+// gives them (a sanitizer's runtime may put files of its own there).
+std::vector<std::string> Decompressed(const Project& p)
+{
+    std::vector<std::string> names = p.List("tmp");
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [](const std::string& n) { return n.compare(0, 4, "temp") != 0; }),
+        names.end());
+    return names;
+}
+
 // A run ended by a signal leaves no temporary file, and of the traces
 // converted ahead of their turn nothing: what it leaves in the outputs is
 // what the run one by one leaves at the same trace. Decompressions that
@@ -439,16 +453,24 @@ TEST(ParallelRunEndedBySignal, LeavesNoTemporaryFileAndOnlyTheFinishedTraces)
         // has written a trace after them ahead of its turn.
         const std::size_t blocked = oneProcessor ? 1 : std::min(processors, packed);
         const bool aheadToo = !oneProcessor && processors > packed;
-        for (;;) {
+        bool held = false;
+        for (int look = 0; look < kLooksForTheHold && !held; ++look) {
             const std::vector<std::string> outputs = p.List("phd_dir");
             const bool ahead = std::any_of(
                 outputs.begin(), outputs.end(), [](const std::string& f) { return f[0] == 'c'; });
             const bool turnCame = oneProcessor || ReadFile(p.ErrPath(launch)) == heldMessages;
-            if (p.List("tmp").size() >= blocked && (ahead || !aheadToo) && turnCame)
-                break;
+            held = Decompressed(p).size() >= blocked && (ahead || !aheadToo) && turnCame;
             int status = 0;
-            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "vornel ended on its own";
-            usleep(1000);
+            if (!held && waitpid(child, &status, WNOHANG) != 0)
+                break;
+            usleep(kLookInterval);
+        }
+        if (!held) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            close(hold[1]);
+            FAIL() << "never held as expected: " << ReadFile(p.ErrPath(launch)) << "\nexpected "
+                   << heldMessages;
         }
         if (oneProcessor)
             heldMessages = ReadFile(p.ErrPath(launch));
@@ -457,14 +479,14 @@ TEST(ParallelRunEndedBySignal, LeavesNoTemporaryFileAndOnlyTheFinishedTraces)
         close(hold[1]);  // the decompressions end
         EXPECT_EQ(outcomes[oneProcessor].status, 128 + SIGTERM);
         if (!oneProcessor) {
-            EXPECT_EQ(p.List("tmp"), std::vector<std::string>{});
+            EXPECT_EQ(Decompressed(p), std::vector<std::string>{});
         }
     }
     // The decompressed copy that the run one by one leaves is no output,
     // and the traces are the same.
     for (auto& outcome : outcomes)
         for (auto it = outcome.second.files.begin(); it != outcome.second.files.end();) {
-            const bool output = it->first.compare(0, 4, "tmp/") != 0 &&
+            const bool output = it->first.compare(0, 3, "tmp") != 0 &&
                 it->first.compare(0, 12, "chromat_dir/") != 0;
             it = output ? ++it : outcome.second.files.erase(it);
         }
