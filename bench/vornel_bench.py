@@ -16,9 +16,17 @@ the ratio of vornel's time to cat's on the same files (goal: at most 3).
 Each timing is the best of --repeat runs. With --baseline, another build's
 vornel is timed on the plain ABIF copies too, in rounds that run cat, the
 other build and this one in turn; each is shown as the median over the
-rounds of its time over cat's in the same round. Not part of the test suite.
+rounds of its time over cat's in the same round.
+
+vornel converts the traces of a run on all the processors it may use. In
+rounds of cat, vornel on all of them and vornel on one (taskset -c 0), the
+same plain ABIF copies give the median of each vornel's time over cat's in
+the same round (goal on 8 cores: at most 1 on all of them). With --cores
+only these rounds are run; --traces DIR takes the traces of a directory
+instead of the copies. Not part of the test suite.
 
 Usage: bench/vornel_bench.py [--build DIR] [--baseline DIR] [--copies N] [--repeat R]
+                             [--cores] [--traces DIR]
 """
 import statistics
 import argparse
@@ -117,12 +125,47 @@ def compare_builds(baseline, vornel, plain, files, rounds):
         print("  %-11s %5.2f (%.2f-%.2f)" % (key, statistics.median(values), min(values), max(values)))
 
 
+def compare_cores(vornel, plain, files, rounds):
+    """Per round: cat, vornel on every processor it may use, vornel on one;
+    the medians of each vornel's time over cat's time of the same round."""
+    if not shutil.which("taskset"):
+        raise SystemExit("taskset (util-linux) is needed for the run on one processor")
+    runs = (("all cores", [vornel, "-overwrite"]),
+            ("one core", ["taskset", "-c", "0", vornel, "-overwrite"]))
+    ratios = {label: [] for label, _ in runs}
+    for _ in range(rounds):
+        cat_seconds = run_measured(["cat"] + files, plain)[0]
+        for label, argv in runs:
+            clear_outputs(plain)
+            ratios[label].append(run_measured(argv, plain)[0] / cat_seconds)
+    print()
+    print("vornel time / cat on %d plain traces, median of %d rounds (range); "
+          "%d processors usable, nproc %d:" % (len(files), rounds, len(os.sched_getaffinity(0)),
+                                              os.cpu_count()))
+    for label, values in ratios.items():
+        print("  %-10s %5.2f (%.2f-%.2f)" % (label, statistics.median(values), min(values), max(values)))
+    print("  goal on 8 cores: all cores <= 1")
+
+
+def given_traces(root, source):
+    """A project whose chromat directory holds the trace files of source."""
+    p = project(root, "given")
+    names = sorted(n for n in os.listdir(source) if os.path.isfile(os.path.join(source, n)))
+    for n in names:
+        shutil.copy(os.path.join(source, n), os.path.join(p, "chromat_dir", n))
+    return p, names
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--baseline", default=None, help="another build directory to compare with")
     ap.add_argument("--copies", type=int, default=100)
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--cores", action="store_true",
+                    help="only the rounds on all processors and on one")
+    ap.add_argument("--traces", default=None,
+                    help="a directory of traces for those rounds instead of the copies")
     args = ap.parse_args()
     vornel = os.path.join(os.path.abspath(args.build), "bin", "vornel")
     if not os.access(vornel, os.X_OK):
@@ -131,6 +174,15 @@ def main():
 
     root = tempfile.mkdtemp(prefix="vornel-bench-")
     try:
+        if args.cores:
+            if args.traces:
+                p, names = given_traces(root, args.traces)
+            else:
+                p = project(root, "plain_abif")
+                names = fill(p, ABIF, args.copies, False)
+            files = [os.path.join(p, "chromat_dir", n) for n in names]
+            compare_cores(vornel, p, files, max(args.repeat, 5))
+            return
         plain = project(root, "plain_abif")
         abif_names = fill(plain, ABIF, args.copies, False)
         packed = project(root, "gz")
@@ -172,6 +224,7 @@ def main():
         if args.baseline:
             baseline = os.path.join(os.path.abspath(args.baseline), "bin", "vornel")
             compare_builds(baseline, vornel, plain, files, max(args.repeat, 3))
+        compare_cores(vornel, plain, files, max(args.repeat, 3))
     finally:
         shutil.rmtree(root)
 

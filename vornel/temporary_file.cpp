@@ -1,12 +1,16 @@
 #include "vornel/temporary_file.h"
 
-#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
+
+#include "vornel/live_temporary_files.h"
 
 namespace Vornel {
 
-TemporaryFile::TemporaryFile() : fd(-1) { }
+TemporaryFile::TemporaryFile() : fd(-1), known(-1) { }
 
 TemporaryFile::~TemporaryFile()
 {
@@ -19,10 +23,13 @@ bool TemporaryFile::Create(const std::string& prefix)
     std::vector<char> name(prefix.begin(), prefix.end());
     const char suffix[] = "XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd = mkstemp(name.data());
+    // Not inherited: a program that another thread starts meanwhile would
+    // hold the file open.
+    fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     path.assign(name.data());
+    known = LiveTemporaryFiles::Add(path.c_str());
     return true;
 }
 
@@ -34,6 +41,8 @@ void TemporaryFile::Remove()
     }
     if (!path.empty()) {
         unlink(path.c_str());
+        LiveTemporaryFiles::Forget(known);
+        known = -1;
         path.clear();
     }
 }

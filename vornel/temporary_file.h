@@ -6,7 +6,8 @@
 namespace Vornel {
 
 // A file made with a name of its own (prefix plus a unique suffix) and
-// removed again when the object goes, on every path out of its scope.
+// removed again when the object goes, on every path out of its scope, and
+// by a signal that ends the program while LiveTemporaryFiles watches.
 class TemporaryFile {
 public:
     TemporaryFile();
@@ -28,6 +29,7 @@ public:
 private:
     std::string path;
     int fd;
+    int known;  // its number among the live temporary files
 };
 
 }  // namespace Vornel

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,7 +13,10 @@
 #include <unistd.h>
 
 #include "lib/date.h"
+#include "vornel/file_size_signal_held.h"
 #include "vornel/temporary_file.h"
+
+extern char** environ;
 
 namespace Vornel {
 
@@ -30,53 +34,67 @@ const std::int64_t kLargestTrace = INT_MAX;
 // The bytes moved from gunzip to the temporary file at a time.
 const std::size_t kCopyBlock = 65536;
 
+// What the child of a decompression runs, all made before the fork: in a
+// program with threads the child may make only async-signal-safe calls,
+// so the search along PATH that execvp would make (it may allocate) is
+// done beforehand.
+struct GunzipLaunch {
+    explicit GunzipLaunch(std::string& file);
+
+    std::vector<std::string> programs;  // the candidates, in PATH order
+    char program[7] = "gunzip";
+    char toStdout[3] = "-c";
+    char force[3] = "-f";
+    char endOfOptions[3] = "--";
+    char shell[8] = "/bin/sh";
+    char* argv[6];
+    // A candidate that is no binary and has no "#!" line runs through the
+    // shell, as execvp runs it.
+    char* shellArgv[7];
+    struct rlimit noCore;
+    bool limitCore;
+};
+
+GunzipLaunch::GunzipLaunch(std::string& file)
+    : argv{program, toStdout, force, endOfOptions, &file[0], nullptr},
+      shellArgv{shell, nullptr, toStdout, force, endOfOptions, &file[0], nullptr}
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/bin:/usr/bin";
+    std::string::size_type from = 0;
+    for (;;) {
+        const std::string::size_type colon = dirs.find(':', from);
+        const std::string dir =
+            dirs.substr(from, colon == std::string::npos ? colon : colon - from);
+        programs.push_back(dir.empty() ? std::string(program) : dir + "/" + program);
+        if (colon == std::string::npos)
+            break;
+        from = colon + 1;
+    }
+    limitCore = getrlimit(RLIMIT_CORE, &noCore) == 0;
+    noCore.rlim_cur = 0;
+}
+
 // In the child: gunzip writes the trace to output (a pipe to the parent,
 // which writes the file itself and so knows a failed write from a bad
 // archive), reads nothing and says nothing. No core file is left behind.
-[[noreturn]] void RunGunzip(std::string& file, int output)
+[[noreturn]] void RunGunzip(GunzipLaunch& launch, int output)
 {
     const int input = open("/dev/null", O_RDONLY);
     const int errors = open("/dev/null", O_WRONLY);
     if (input < 0 || errors < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0)
         _exit(127);
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_CORE, &limit) == 0) {
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_CORE, &limit);
+    if (launch.limitCore)
+        setrlimit(RLIMIT_CORE, &launch.noCore);
+    for (std::string& candidate : launch.programs) {
+        execve(candidate.c_str(), launch.argv, environ);
+        if (errno == ENOEXEC) {
+            launch.shellArgv[1] = &candidate[0];
+            execve(launch.shell, launch.shellArgv, environ);
+        }
     }
-    char program[] = "gunzip";
-    char toStdout[] = "-c";
-    char force[] = "-f";
-    char endOfOptions[] = "--";
-    char* argv[] = {program, toStdout, force, endOfOptions, &file[0], nullptr};
-    execvp(program, argv);
     _exit(127);
 }
-
-// While it lives, a write beyond the file-size limit fails with EFBIG, so
-// that it is reported as a failed write instead of ending the program.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore;
-        std::memset(&ignore, 0, sizeof ignore);
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        restore = sigaction(SIGXFSZ, &ignore, &saved) == 0;
-    }
-    ~FileSizeSignalIgnored()
-    {
-        if (restore)
-            sigaction(SIGXFSZ, &saved, nullptr);
-    }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
-private:
-    struct sigaction saved;
-    bool restore;
-};
 
 // Writes all n bytes; false, with errno set, when the file takes no more.
 bool WriteAll(int fd, const char* data, std::size_t n)
@@ -220,13 +238,14 @@ TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& ta
         writeError = errno;
         return Unpacking::WriteFailed;
     }
+    std::string file(path.data, path.length);
+    GunzipLaunch launch(file);
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
         return Unpacking::NotATrace;
-    std::string file(path.data, path.length);
     const pid_t child = fork();
     if (child == 0)
-        RunGunzip(file, channel[1]);
+        RunGunzip(launch, channel[1]);
     close(channel[1]);
     Unpacking result =
         child < 0 ? Unpacking::NotATrace : CopyDecompressed(channel[0], target.Descriptor());
@@ -248,7 +267,7 @@ TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& ta
 // recorded, and a trace that grows beyond the largest one read is none.
 TraceFile::Unpacking TraceFile::CopyDecompressed(int from, int to)
 {
-    FileSizeSignalIgnored sizeLimitAsError;
+    FileSizeSignalHeld sizeLimitAsError;
     std::vector<char> block(kCopyBlock);
     std::int64_t total = 0;
     for (;;) {
