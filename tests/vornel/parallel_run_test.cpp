@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tests/vornel/program_texts.h"
 #include "tests/vornel/trace_builder.h"
@@ -113,8 +114,8 @@ public:
         std::vector<std::string> words{VORNEL_BIN};
         words.insert(words.end(), launch.args.begin(), launch.args.end());
         std::vector<std::string> env = Environment(launch);
-        std::vector<char*> argv = Pointers(words);
-        std::vector<char*> envp = Pointers(env);
+        std::vector<char*> argv = Duskmar::Testing::Detail::Pointers(words);
+        std::vector<char*> envp = Duskmar::Testing::Detail::Pointers(env);
         cpu_set_t first = FirstProcessor();
 
         std::fflush(nullptr);
@@ -198,15 +199,6 @@ private:
         for (const auto& kv : vars)
             text.push_back(kv.first + "=" + kv.second);
         return text;
-    }
-
-    static std::vector<char*> Pointers(std::vector<std::string>& words)
-    {
-        std::vector<char*> pointers;
-        for (std::string& word : words)
-            pointers.push_back(&word[0]);
-        pointers.push_back(nullptr);
-        return pointers;
     }
 
     static cpu_set_t FirstProcessor()
