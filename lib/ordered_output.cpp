@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "lib/output_route.h"
 #include "lib/run_shutdown.h"
 
 namespace Duskmar {
@@ -10,9 +11,9 @@ namespace Duskmar {
 OrderedOutput::OrderedOutput()
     : errBuffer(*this, kErr), outBuffer(*this, kOut), errStream(&errBuffer), outStream(&outBuffer)
 {
-    errStream.copyfmt(std::cerr);
+    errStream.copyfmt(OutputRoute::Err());
     errStream.tie(nullptr);
-    outStream.copyfmt(std::cout);
+    outStream.copyfmt(OutputRoute::Out());
     outStream.tie(nullptr);
 }
 

@@ -19,9 +19,11 @@ namespace Duskmar {
 // straight through. Drop discards what is held and all that follows, for a
 // unit that a failure before it keeps from being reported.
 //
-// The streams start with the formatting of std::cerr and std::cout as they
-// are at construction, but tied to nothing: a worker must not flush
-// std::cout behind the writer's back.
+// The streams start with the formatting of the streams that the
+// constructing thread writes to (OutputRoute: std::cerr and std::cout, or
+// those of the unit it works on), so that a worker never reads the state of
+// std::cout while the writer uses it; they are tied to nothing, as a worker
+// must not flush std::cout behind the writer's back.
 class OrderedOutput {
 public:
     OrderedOutput();

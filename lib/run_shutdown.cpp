@@ -16,6 +16,7 @@ const long kRoundNanoseconds = 1000000;
 
 std::atomic<bool> begun{false};
 std::atomic<int> underWay{0};
+std::atomic<int> workerGroups{0};
 
 static_assert(ATOMIC_INT_LOCK_FREE == 2 && ATOMIC_BOOL_LOCK_FREE == 2,
     "the signal handler may only use lock-free atomics");
@@ -34,6 +35,21 @@ void RunShutdown::Begin()
     const timespec round = {0, kRoundNanoseconds};
     for (int i = 0; i < kWaitRounds && underWay.load() > 0; ++i)
         ::nanosleep(&round, nullptr);
+}
+
+RunShutdown::WorkersAlive::WorkersAlive()
+{
+    workerGroups.fetch_add(1);
+}
+
+RunShutdown::WorkersAlive::~WorkersAlive()
+{
+    workerGroups.fetch_sub(1);
+}
+
+bool RunShutdown::AnyWorkers()
+{
+    return workerGroups.load() > 0;
 }
 
 RunShutdown::Step::Step()

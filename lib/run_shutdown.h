@@ -15,6 +15,18 @@ public:
     // itself would never end). Safe in a signal handler.
     static void Begin();
 
+    // Held by whatever starts worker threads, for as long as they may run:
+    // a handler that ends the process meanwhile must not run the exit
+    // handlers, which would tear down what the workers still use.
+    class WorkersAlive {
+    public:
+        WorkersAlive();
+        ~WorkersAlive();
+        WorkersAlive(const WorkersAlive&) = delete;
+        WorkersAlive& operator=(const WorkersAlive&) = delete;
+    };
+    static bool AnyWorkers();
+
     // For a worker: a step that must either be complete before the handler
     // goes on or never begin. A step that would begin after Begin never
     // returns: the process is about to end.

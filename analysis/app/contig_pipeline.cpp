@@ -1,7 +1,6 @@
 #include "analysis/app/contig_pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 
 #include "analysis/model/contig.h"
@@ -16,8 +15,6 @@ namespace {
 // Finished contigs wait for the writer at most this many per worker, so
 // that one slow contig holds back a bounded amount of work and memory.
 const size_t kWindowPerWorker = 4;
-
-std::atomic<bool> workersRunning{false};
 
 // Whether two sorted lists of names have one in common.
 bool Overlap(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -36,11 +33,6 @@ bool Overlap(const std::vector<std::string>& a, const std::vector<std::string>& 
 }
 
 }  // namespace
-
-bool ContigPipeline::WorkersRunning()
-{
-    return workersRunning.load(std::memory_order_relaxed);
-}
 
 ContigPipeline::Worker::Worker(const RunContext& run, const AceFile& aceFile)
     : ace(aceFile, &context)
@@ -72,7 +64,7 @@ void ContigPipeline::Run(const Emit& emit)
         // The workers inherit the mask: the interrupts go to this thread,
         // whose handler ends the run the one way it always does.
         const InterruptsHeld held;
-        workersRunning = true;
+        alive = std::make_unique<RunShutdown::WorkersAlive>();
         OpenWindow();
         for (const std::unique_ptr<Worker>& worker : workers) {
             Worker* own = worker.get();
@@ -144,7 +136,7 @@ void ContigPipeline::Stop()
     for (const std::unique_ptr<Worker>& worker : workers)
         if (worker->thread.joinable())
             worker->thread.join();
-    workersRunning = false;
+    alive.reset();
 }
 
 // --- A worker: contigs taken in index order, read, named, analysed ---

@@ -14,6 +14,7 @@
 #include "analysis/model/ace_file.h"
 #include "analysis/project/run_context.h"
 #include "lib/ordered_output.h"
+#include "lib/run_shutdown.h"
 
 namespace Duskmar {
 
@@ -44,11 +45,6 @@ public:
     ContigPipeline& operator=(const ContigPipeline&) = delete;
 
     void Run(const Emit& emit);
-
-    // Whether worker threads may be running: a signal handler must then
-    // end the process without the exit handlers, which would tear down
-    // what the workers still use.
-    static bool WorkersRunning();
 
 private:
     // One contig's way from the index entry to the writer.
@@ -90,6 +86,7 @@ private:
     const Options& options;
     const std::vector<ContigIndexEntry>& index;
     std::vector<std::unique_ptr<Worker>> workers;
+    std::unique_ptr<RunShutdown::WorkersAlive> alive;
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "analysis/app/application.h"
-#include "analysis/app/contig_pipeline.h"
 #include "analysis/project/pending_temporaries.h"
 #include "lib/line_buffer.h"
 #include "lib/run_shutdown.h"
@@ -96,7 +95,7 @@ void Application::OnSignal(int signal)
         // An interrupted rewrite leaves its target as it was; its temporary
         // file would stay beside it for good. Workers must first stop
         // making new ones.
-        if (ContigPipeline::WorkersRunning())
+        if (RunShutdown::AnyWorkers())
             RunShutdown::Begin();
         PendingTemporaries::RemoveAll();
         text.Append("\nCaught signal ");
@@ -107,7 +106,7 @@ void Application::OnSignal(int signal)
     }
     LineBuffer::WritePendingForSignal();
     text.WriteToStandardError();
-    if (ContigPipeline::WorkersRunning())
+    if (RunShutdown::AnyWorkers())
         ::_exit(signal);
     std::exit(signal);
 }
