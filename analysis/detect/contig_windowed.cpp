@@ -9,6 +9,14 @@
 // leave 0..paddedLength, also for reads that start left of the consensus;
 // a read that was never loaded is never processed, released or updated.
 // The stages themselves never go beyond the end of the consensus.
+//
+// Given more than one thread, the sweep loads a batch of reads, computes
+// their peak statistics and normalises them side by side, each helper
+// with a run context of its own; what each read adds to the contig (base
+// counts, manual genotypes, strand sums, quality records, the detector's
+// view, the progress) is added afterwards on the sweep's thread in the
+// reads' order, so every sum is taken in the same order as with one
+// thread and every message lands where one thread writes it.
 
 #include <algorithm>
 #include <iostream>
@@ -18,8 +26,11 @@
 
 #include "analysis/detect/contig_steps.h"
 #include "analysis/detect/indel_detector.h"
+#include "analysis/detect/sweep_workers.h"
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
+#include "analysis/model/sites.h"
+#include "analysis/project/run_context.h"
 #include "lib/progress_meter.h"
 #include "lib/output_route.h"
 
@@ -34,7 +45,7 @@ const int kMinimumBatch = 50;
 
 class WindowedSweep {
 public:
-    WindowedSweep(Contig& contig, const Options& options);
+    WindowedSweep(Contig& contig, const Options& options, int threads);
 
     void Run();
 
@@ -48,8 +59,15 @@ private:
     // The first position that a stage will still reach.
     int Behind() const;
     void Load();
+    void LoadSideBySide(size_t count);
+    void AddLoadedRead(Sequence* read);
     void Process();
+    void ProcessInTurn();
+    void ProcessSideBySide();
     void Normalise();
+    void NormaliseInTurn();
+    void NormaliseSideBySide();
+    void StartWorkers();
     void ScorePositions(int to);
     void ScorePosition(int p);
     void UpdateMicrosatellite(int p);
@@ -85,15 +103,21 @@ private:
     int repeatEnd = -1;
     std::unique_ptr<IndelDetector> detector;
     ProgressMeter meter;
+    int threads;
+    // With more than one thread: the helpers, and a run context for each
+    // slot, as a read loads through the context's reader and buffers.
+    std::unique_ptr<SweepWorkers> workers;
+    std::vector<std::unique_ptr<RunContext>> contexts;
 };
 
-WindowedSweep::WindowedSweep(Contig& contig, const Options& options)
+WindowedSweep::WindowedSweep(Contig& contig, const Options& options, int threads)
     : contig(contig),
       options(options),
       threshold(options.scoreLimit / 100.0f),
       nextColumnTag(contig.columnTags.begin()),
       nextColumnIndelTag(contig.columnIndelTags.begin()),
-      meter(4 * static_cast<int>(contig.size()) + contig.paddedLength)
+      meter(4 * static_cast<int>(contig.size()) + contig.paddedLength),
+      threads(threads)
 {
 }
 
@@ -120,6 +144,20 @@ void WindowedSweep::SetUp()
     }
     meter.Start();
     contig.readQualities.reserve(contig.size());
+    StartWorkers();
+}
+
+void WindowedSweep::StartWorkers()
+{
+    const int useful = std::min(threads, static_cast<int>(order.size()));
+    if (useful <= 1 || order.front()->runContext == nullptr)
+        return;
+    const RunContext& run = *order.front()->runContext;
+    for (int slot = 0; slot < useful; ++slot) {
+        contexts.push_back(std::make_unique<RunContext>());
+        contexts.back()->ShareSettingsOf(run);
+    }
+    workers = std::make_unique<SweepWorkers>(useful);
 }
 
 void WindowedSweep::Run()
@@ -154,27 +192,76 @@ int WindowedSweep::Behind() const
 void WindowedSweep::Load()
 {
     const int batch = peak - loaded >= kMinimumBatch ? peak - loaded : kMinimumBatch;
-    for (int i = 0; i < batch && MoreToLoad(); ++i) {
-        Sequence* read = order[loadNext];
-        read->deferAnalysisArrays = !detector;
-        read->Read(&contig, options.qualityLimit, options.qualityWindow);
-        ++loadNext;
-        ++loaded;
-        if (detector)
-            detector->AddLoadedRead(contig, *read);
-        ReadQualityRecord record;
-        record.readIndex = read->nameIndex;
-        record.qualityStart = read->GetQualityStart();
-        record.qualityEnd = read->GetQualityEnd();
-        record.meanQuality = read->meanQuality;
-        contig.readQualities.push_back(record);
-        meter.Advance("reading sequences");
+    if (workers) {
+        LoadSideBySide(std::min(static_cast<size_t>(batch), order.size() - loadNext));
+    } else {
+        for (int i = 0; i < batch && MoreToLoad(); ++i) {
+            Sequence* read = order[loadNext];
+            read->deferAnalysisArrays = !detector;
+            read->Read(&contig, options.qualityLimit, options.qualityWindow);
+            AddLoadedRead(read);
+        }
     }
     frontier = MoreToLoad() ? std::max(order[loadNext]->alignStart, 0) : contig.paddedLength;
     contig.ExtendWorkingVectors(frontier);
 }
 
+// Everything of a load that the contig shares, for a read just loaded.
+void WindowedSweep::AddLoadedRead(Sequence* read)
+{
+    ++loadNext;
+    ++loaded;
+    if (detector)
+        detector->AddLoadedRead(contig, *read);
+    ReadQualityRecord record;
+    record.readIndex = read->nameIndex;
+    record.qualityStart = read->GetQualityStart();
+    record.qualityEnd = read->GetQualityEnd();
+    record.meanQuality = read->meanQuality;
+    contig.readQualities.push_back(record);
+    meter.Advance("reading sequences");
+}
+
+// The reads are read side by side; their manual genotypes and base counts
+// join the contig in their order, where a failed load ends the run with
+// the messages of the reads before it and its own.
+void WindowedSweep::LoadSideBySide(size_t count)
+{
+    std::vector<std::vector<ManualGenotype>> genotypes(count);
+    std::vector<char> counted(count, 0);
+    workers->Run(count, [this, &genotypes, &counted](size_t item, int slot) {
+        Sequence* read = order[loadNext + item];
+        RunContext& context = *contexts[static_cast<size_t>(slot)];
+        context.heldManualGenotypes = &genotypes[item];
+        read->deferAnalysisArrays = !detector;
+        counted[item] =
+            read->Load(context, &contig, options.qualityLimit, options.qualityWindow) ? 1 : 0;
+        context.heldManualGenotypes = nullptr;
+    });
+    for (size_t item = 0; item < count; ++item) {
+        Sequence* read = order[loadNext];
+        workers->Settle(item);
+        for (const ManualGenotype& genotype : genotypes[item])
+            contig.manualGenotypes.Add(genotype);
+        if (counted[item] != 0)
+            read->AddBaseCounts();
+        AddLoadedRead(read);
+    }
+}
+
 void WindowedSweep::Process()
+{
+    if (workers && !detector)
+        ProcessSideBySide();
+    else
+        ProcessInTurn();
+    const int target =
+        processNext < order.size() ? order[processNext]->alignStart : contig.paddedLength;
+    ContigSteps::ComputeStrandMeans(contig, meansTo, target);
+    meansTo = std::max(meansTo, Held(target));
+}
+
+void WindowedSweep::ProcessInTurn()
 {
     while (processNext < loadNext) {
         Sequence* read = order[processNext];
@@ -194,13 +281,50 @@ void WindowedSweep::Process()
         }
         ++processNext;
     }
-    const int target =
-        processNext < order.size() ? order[processNext]->alignStart : contig.paddedLength;
-    ContigSteps::ComputeStrandMeans(contig, meansTo, target);
-    meansTo = std::max(meansTo, Held(target));
+}
+
+// The reads that Process would take, worked on side by side; their strand
+// sums are added in their order.
+void WindowedSweep::ProcessSideBySide()
+{
+    size_t end = processNext;
+    while (end < loadNext &&
+        !(order[end]->valid && MoreToLoad() && End(order[end]) >= frontier - kStageMargin))
+        ++end;
+    const size_t first = processNext;
+    workers->Run(end - first, [this, first](size_t item, int) {
+        Sequence* read = order[first + item];
+        if (!read->valid)
+            return;
+        read->ComputeReadPeaks();
+        read->DiscardPeakInputs();
+    });
+    for (size_t item = 0; item < end - first; ++item) {
+        Sequence* read = order[processNext];
+        workers->Settle(item);
+        if (read->valid) {
+            read->AddStrandSums();
+            meter.Advance("processing");
+        }
+        ++processNext;
+    }
 }
 
 void WindowedSweep::Normalise()
+{
+    if (workers && !detector)
+        NormaliseSideBySide();
+    else
+        NormaliseInTurn();
+    const int target = normalizeNext < order.size()
+        ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
+        : contig.paddedLength;
+    if (options.verbosity >= 3)
+        OutputRoute::Err() << "Processing sites " << site << " - " << Held(target) << '\n';
+    ScorePositions(Held(target));
+}
+
+void WindowedSweep::NormaliseInTurn()
 {
     const bool unprocessed = processNext < order.size();
     while (normalizeNext < processNext) {
@@ -215,12 +339,29 @@ void WindowedSweep::Normalise()
         }
         ++normalizeNext;
     }
-    const int target = normalizeNext < order.size()
-        ? std::min(order[normalizeNext]->alignStart, contig.paddedLength)
-        : contig.paddedLength;
-    if (options.verbosity >= 3)
-        OutputRoute::Err() << "Processing sites " << site << " - " << Held(target) << '\n';
-    ScorePositions(Held(target));
+}
+
+void WindowedSweep::NormaliseSideBySide()
+{
+    const bool unprocessed = processNext < order.size();
+    size_t end = normalizeNext;
+    while (end < processNext &&
+        !(order[end]->valid && unprocessed && End(order[end]) >= meansTo - kStageMargin))
+        ++end;
+    const size_t first = normalizeNext;
+    workers->Run(end - first, [this, first](size_t item, int) {
+        Sequence* read = order[first + item];
+        if (!read->valid)
+            return;
+        read->NormalizeResiduals();
+        read->height2.Release();
+    });
+    for (size_t item = 0; item < end - first; ++item) {
+        workers->Settle(item);
+        if (order[normalizeNext]->valid)
+            meter.Advance("processing");
+        ++normalizeNext;
+    }
 }
 
 void WindowedSweep::ScorePositions(int to)
@@ -363,9 +504,9 @@ void WindowedSweep::Finish()
 
 }  // namespace
 
-void Contig::FindSnpsWindowed(const Options& options)
+void Contig::FindSnpsWindowed(const Options& options, int threads)
 {
-    WindowedSweep(*this, options).Run();
+    WindowedSweep(*this, options, threads).Run();
 }
 
 }  // namespace Duskmar

@@ -69,10 +69,9 @@ int CalledGroup(const Sequence& read)
 }
 
 // The consensus base at p, or 0 where the consensus has none.
-char ConsensusBaseAt(Contig& contig, int p)
+char ConsensusBaseAt(const Contig& contig, int p)
 {
-    TextSequence& consensus = contig.consensus;
-    return consensus.HasBaseAt(p) ? consensus.bases[consensus.current] : 0;
+    return contig.consensus.BaseAt(p);
 }
 
 // A base called 'N' takes its tallest channel as its called peak.
@@ -312,15 +311,18 @@ void EstimateNoise(Sequence& read)
 
 void Sequence::ComputePeakStatistics()
 {
+    ComputeReadPeaks();
+    AddStrandSums();
+}
+
+void Sequence::ComputeReadPeaks()
+{
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
     DeriveCalledAndSecondHeights();
     if (!state.Covers(n))
         AllocateAnalysisArrays();
-    const int group = CalledGroup(*this);
-    strandMeans[0] = &contig->strandSum[group];
-    strandMeans[1] = &contig->strandSum[group + 1];
 
     for (int i = 1; i <= n; ++i)
         SettleSecondPeak(*this, i);
@@ -347,7 +349,15 @@ void Sequence::ComputePeakStatistics()
 
     ComputeResiduals(*this, calledLog, secondLog);
     CorrectSecondPeakContext(*this);
+}
 
+void Sequence::AddStrandSums()
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandSum[group];
+    strandMeans[1] = &contig->strandSum[group + 1];
     std::vector<double>& calledCount = contig->strandCount[group];
     std::vector<double>& secondCount = contig->strandCount[group + 1];
     for (int p = spanStart; p < spanEnd; ++p) {

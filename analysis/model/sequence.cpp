@@ -276,6 +276,12 @@ int Sequence::QualitySum(int first, int last) const
 
 void Sequence::ApplyQualityWindow(int minQuality, int window)
 {
+    if (SettleQualityWindow(minQuality, window))
+        AddBaseCounts();
+}
+
+bool Sequence::SettleQualityWindow(int minQuality, int window)
+{
     const int contigLength = contig ? contig->paddedLength : alignStart + paddedLength;
     spanStart = std::max(alignStart, 0);
     spanEnd = std::min(alignStart + paddedLength, contigLength);
@@ -283,7 +289,7 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
     const int n = unpaddedLength;
     if (!valid || n <= window) {
         MarkInvalid();
-        return;
+        return false;
     }
     const long long target = static_cast<long long>(window) * minQuality;
     const int edge = static_cast<int>(minQuality * 0.75);
@@ -297,7 +303,7 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
     }
     if (sum < target) {
         MarkInvalid();
-        return;
+        return false;
     }
     while (first < n && QualityAt(first) < edge)
         ++first;
@@ -316,11 +322,11 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
 
     if (qualityEnd <= qualityStart) {
         MarkInvalid();
-        return;
+        return false;
     }
     meanQuality = static_cast<signed char>(
         QualitySum(qualityStart, qualityEnd) / (qualityEnd - qualityStart + 1));
-    AddBaseCounts();
+    return true;
 }
 
 void Sequence::MarkInvalid()

@@ -83,9 +83,21 @@ public:
     // Loads the read through RunContext::ReadSequenceData and then applies
     // ApplyQualityWindow. Defined with the read loader (analysis/project).
     void Read(Contig* contig, int minQuality, int window);
+    // Read through context instead of the read's own, without adding the
+    // base counts: true when they are still to be added (AddBaseCounts).
+    // Threads that load reads of one contig at once each use a context of
+    // their own; the -inhibitcleartags genotypes go where context holds
+    // them (RunContext::heldManualGenotypes).
+    bool Load(RunContext& context, Contig* contig, int minQuality, int window);
     // The part of Read after the loader: the clipped span, the high-quality
     // window, the mean quality and the base counts added to the contig.
     void ApplyQualityWindow(int minQuality, int window);
+    // The same without the base counts; false when the read turned out
+    // not valid.
+    bool SettleQualityWindow(int minQuality, int window);
+    // The read's bases of its high-quality window, counted into the
+    // contig's base counts.
+    void AddBaseCounts();
 
     // Writes the PHD tags first when updating is on and indel detection off
     // (UpdatePhdFile) and then DiscardTraceArrays(that same condition).
@@ -153,6 +165,12 @@ public:
     // --- Trace statistics and evidence (analysis/detect) ---
     // Called and second peaks, residuals and strand sums of the read.
     void ComputePeakStatistics();
+    // Its two parts: what touches only the read (and reads the contig's
+    // consensus), which reads of one contig may compute side by side; and
+    // the read's residuals added to the contig's strand sums, which must
+    // come in the reads' order to keep every sum the same.
+    void ComputeReadPeaks();
+    void AddStrandSums();
     // Residuals against the contig's strand means, local noise estimates.
     void NormalizeResiduals();
     // Sets hetLogOdds and homLogOdds for aligned position p.
@@ -236,7 +254,6 @@ private:
     int QualitySum(int first, int last) const;
     void MarkInvalid();
     void SetCalledAndSecondHeights(int k);
-    void AddBaseCounts();
 };
 
 // The site tests, the index lookup, the site's odds and genotype run for
