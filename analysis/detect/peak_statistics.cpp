@@ -331,8 +331,8 @@ void Sequence::ComputeReadPeaks()
         if (!HasGoodBaseAt(p))
             continue;
         const char consensusBase = ConsensusBaseAt(*contig, p);
-        if (consensusBase != 0 && base1[siteIndex] != consensusBase)
-            ResolveDisagreement(*this, siteIndex, consensusBase);
+        if (consensusBase != 0 && base1[siteIndex()] != consensusBase)
+            ResolveDisagreement(*this, siteIndex(), consensusBase);
     }
 
     for (int j = 2; j <= n - 1; ++j)
@@ -363,7 +363,7 @@ void Sequence::AddStrandSums()
     for (int p = spanStart; p < spanEnd; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
-        const int i = siteIndex;
+        const int i = siteIndex();
         const char consensusBase = ConsensusBaseAt(*contig, p);
         if (consensusBase == 0 || base1[i] != consensusBase || !HasFlag(*this, i, kCleanCalledPeak))
             continue;
@@ -393,7 +393,7 @@ void Sequence::NormalizeResiduals()
         // No clean agreeing read of this strand here: nothing to correct.
         if (calledMean == 0.0)
             continue;
-        const int i = siteIndex;
+        const int i = siteIndex();
         resMajor1[i] -= calledMean;
         if (HasFlag(*this, i, kUsableSecondPeak)) {
             resMajor2[i] -= strandMeans[1]->at(at);

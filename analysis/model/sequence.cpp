@@ -92,11 +92,7 @@ Sequence::Sequence(const Options* options)
       indelFlag(false),
       deferAnalysisArrays(false),
       contig(nullptr),
-      strandMeans{nullptr, nullptr},
-      siteAligned(0),
-      siteIndex(0),
-      hetLogOdds(0.0f),
-      homLogOdds(0.0f)
+      strandMeans{nullptr, nullptr}
 {
 }
 
@@ -347,7 +343,7 @@ void Sequence::AddBaseCounts()
         // A good base sits on a base: its unpadded index is the site's.
         if (!HasGoodBaseAt(p))
             continue;
-        const int k = siteIndex;
+        const int k = siteIndex();
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
         const size_t at = contig->WorkingIndex(p);
@@ -402,22 +398,29 @@ void Sequence::DiscardReadArrays()
     Release(peakPositions);
 }
 
+void Sequence::HoldSiteSlots(int slots)
+{
+    const int extra = std::min(slots, kSiteSlots) - 1;
+    if (extra > 0)
+        extraSites.reset(new SiteState[static_cast<size_t>(extra)]);
+}
+
 // --- Site tests ---
 
 bool Sequence::HasCalledBaseAt(int p)
 {
-    siteAligned = p;
+    siteAligned() = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
-    siteIndex = std::abs(alignMap[i]);
-    return siteIndex >= 1 && base1[siteIndex] != 'N';
+    siteIndex() = std::abs(alignMap[i]);
+    return siteIndex() >= 1 && base1[siteIndex()] != 'N';
 }
 
 void Sequence::MoveToPosition(int p)
 {
-    siteAligned = p;
-    siteIndex = GetUnpaddedIndex(p);
+    siteAligned() = p;
+    siteIndex() = GetUnpaddedIndex(p);
 }
 
 // --- Position queries ---
@@ -446,7 +449,7 @@ int Sequence::GetAlignedPosition(int k) const
 
 int Sequence::GetSitePosition() const
 {
-    return complemented ? unpaddedLength + 1 - siteIndex : siteIndex;
+    return complemented ? unpaddedLength + 1 - siteIndex() : siteIndex();
 }
 
 int Sequence::GetQualityStart() const
@@ -489,17 +492,19 @@ int Sequence::ClipAtAlignedPosition(int k, const TextSequence& seq)
 
 void Sequence::GetBases(char& b1, char& b2) const
 {
-    b1 = base1[siteIndex];
-    b2 = base2[siteIndex];
+    b1 = base1[siteIndex()];
+    b2 = base2[siteIndex()];
 }
 
 char Sequence::GetVariantBase()
 {
-    const char called = base1[siteIndex];
-    if (!contig || !contig->consensus.HasBaseAt(siteAligned) ||
-        contig->consensus.bases[contig->consensus.current] != called)
+    const char called = base1[siteIndex()];
+    // Positions of one contig may be scored side by side: the consensus is
+    // only read.
+    const char consensusBase = contig ? contig->consensus.BaseAt(siteAligned()) : 0;
+    if (consensusBase == 0 || consensusBase != called)
         return called;
-    char& second = base2[siteIndex];
+    char& second = base2[siteIndex()];
     if (std::islower(static_cast<unsigned char>(second)))
         second = static_cast<char>(std::toupper(static_cast<unsigned char>(second)));
     return second;
@@ -507,7 +512,7 @@ char Sequence::GetVariantBase()
 
 int Sequence::GetGenotypeScorePercent() const
 {
-    const float v = 100.0f * score[siteIndex];
+    const float v = 100.0f * score[siteIndex()];
     return v > 99.9f ? 99 : static_cast<int>(v);
 }
 
@@ -516,11 +521,11 @@ double Sequence::GetNeighbourQuality() const
     // Up to six bases on each side, leaving out the two next to the site.
     double sum = 0.0;
     int count = 0;
-    for (int k = siteIndex - 2; k >= 1 && k > siteIndex - 8; --k) {
+    for (int k = siteIndex() - 2; k >= 1 && k > siteIndex() - 8; --k) {
         sum += QualityAt(k);
         ++count;
     }
-    for (int k = siteIndex + 2; k <= unpaddedLength && k < siteIndex + 8; ++k) {
+    for (int k = siteIndex() + 2; k <= unpaddedLength && k < siteIndex() + 8; ++k) {
         sum += QualityAt(k);
         ++count;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,6 @@ public:
     const Options* options;
     RunContext* runContext;  // not owned
     int nameIndex;
-    int sampleEntry = -1;  // the column's record of the read's sample IDs
     std::string name;
     std::streampos acePosition;
     String phdFile;
@@ -241,13 +241,43 @@ public:
     Contig* contig;  // not owned
     // The contig's strand vectors of this read's strand (called, second).
     std::array<std::vector<double>*, 2> strandMeans;
-    int siteAligned;
-    int siteIndex;
-    float hetLogOdds;
-    float homLogOdds;
+    // --- The current site, one for each thread slot ---
+    // The positions of one contig may be scored on several threads at once,
+    // each thread in a slot of its own (siteSlot, 0 unless set): the site
+    // that the site tests set, the odds of ScoreSite and the column's
+    // record of the read's sample IDs are kept per slot.
+    static constexpr int kSiteSlots = 16;
+    inline static thread_local int siteSlot = 0;
+    // Room for the slots 1..slots - 1 (kSiteSlots at most).
+    void HoldSiteSlots(int slots);
+    int& siteAligned() { return Site().aligned; }
+    int siteAligned() const { return Site().aligned; }
+    int& siteIndex() { return Site().index; }
+    int siteIndex() const { return Site().index; }
+    float& hetLogOdds() { return Site().het; }
+    float hetLogOdds() const { return Site().het; }
+    float& homLogOdds() { return Site().hom; }
+    float homLogOdds() const { return Site().hom; }
+    // The column's record of the read's sample IDs (-1: none).
+    int& sampleEntry() { return Site().sampleEntry; }
     std::vector<char> loadedSecondBase;  // indexes 1..n, contig orientation
 
 private:
+    // A slot's state on a cache line of its own, so that threads of
+    // neighbouring slots do not contend for it.
+    struct alignas(64) SiteState {
+        int aligned = 0;
+        int index = 0;
+        float het = 0.0f;
+        float hom = 0.0f;
+        int sampleEntry = -1;
+    };
+    SiteState& Site() { return siteSlot == 0 ? site : extraSites[siteSlot - 1]; }
+    const SiteState& Site() const { return siteSlot == 0 ? site : extraSites[siteSlot - 1]; }
+
+    SiteState site;
+    std::unique_ptr<SiteState[]> extraSites;
+
     // Against the map itself, which a read that gave back its arrays lacks.
     bool Inside(int i) const { return i >= 0 && static_cast<size_t>(i) < alignMap.size(); }
     int QualityAt(int k) const;
@@ -262,37 +292,41 @@ private:
 
 inline bool Sequence::HasGoodBaseAt(int p)
 {
-    siteAligned = p;
+    SiteState& current = Site();
+    current.aligned = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
     const int m = alignMap[i];
     if (m <= 0) {
-        siteIndex = -m;
+        current.index = -m;
         return false;
     }
-    siteIndex = m;
+    current.index = m;
     return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
 }
 
 inline bool Sequence::HasBaseAt(int p)
 {
-    siteAligned = p;
+    SiteState& current = Site();
+    current.aligned = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
-    siteIndex = alignMap[i];
-    return siteIndex > 0 && base1[siteIndex] != 'N';
+    const int m = alignMap[i];
+    current.index = m;
+    return m > 0 && base1[m] != 'N';
 }
 
 inline void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior)
 {
-    if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
+    const int k = Site().index;
+    if (!genotype.Covers(k) || !score.Covers(k))
         return;
-    genotype[siteIndex] = static_cast<signed char>(code);
-    score[siteIndex] = posterior;
-    char& b1 = base1[siteIndex];
-    char& b2 = base2[siteIndex];
+    genotype[k] = static_cast<signed char>(code);
+    score[k] = posterior;
+    char& b1 = base1[k];
+    char& b2 = base2[k];
     switch (code) {
     case 0: b1 = b2 = allele1; break;
     case 1: b1 = b2 = allele2; break;
@@ -314,8 +348,9 @@ inline int Sequence::GetPeakPosition(int k) const
 
 inline void Sequence::GetSiteLogOdds(float& het, float& hom) const
 {
-    het = hetLogOdds;
-    hom = homLogOdds;
+    const SiteState& current = Site();
+    het = current.het;
+    hom = current.hom;
 }
 
 inline int Sequence::GetUnpaddedIndex(int p) const
