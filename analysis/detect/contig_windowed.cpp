@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -50,7 +51,7 @@ const int kMinimumBatch = 50;
 // Positions are scored side by side only when there are at least this
 // many reads to test at them all told: below that, the workers would cost
 // more than they save.
-const long long kSideBySideWork = 100000;
+const long long kSideBySideWork = 20000;
 // Stretches per thread, so that stretches of cheap positions even out.
 const int kStretchesPerThread = 4;
 
@@ -71,6 +72,9 @@ private:
     int Behind() const;
     void Load();
     void LoadSideBySide(size_t count);
+    void CountBasesSideBySide(size_t first, const std::vector<char>& counted);
+    void SumStrandsSideBySide(size_t first, size_t end);
+    void OverPositions(int from, int to, const std::function<void(int, int)>& part);
     void AddLoadedRead(Sequence* read);
     void Process();
     void ProcessInTurn();
@@ -281,15 +285,60 @@ void WindowedSweep::LoadSideBySide(size_t count)
             read->Load(context, &contig, options.qualityLimit, options.qualityWindow) ? 1 : 0;
         context.heldManualGenotypes = nullptr;
     });
+    // Nothing else of the contig reads the base counts before the batch is
+    // in, unless the detector takes each read as it comes.
+    const bool countTogether = !detector && !workers->AnyFailed();
+    const size_t first = loadNext;
     for (size_t item = 0; item < count; ++item) {
         Sequence* read = order[loadNext];
         workers->Settle(item);
         for (const ManualGenotype& genotype : genotypes[item])
             contig.manualGenotypes.Add(genotype);
-        if (counted[item] != 0)
+        if (counted[item] != 0 && !countTogether)
             read->AddBaseCounts();
         AddLoadedRead(read);
     }
+    // After the batch's outcomes are taken: the workers start afresh.
+    if (countTogether)
+        CountBasesSideBySide(first, counted);
+}
+
+// The base counts of the reads of a batch from first on, over stretches of
+// the positions side by side.
+void WindowedSweep::CountBasesSideBySide(size_t first, const std::vector<char>& counted)
+{
+    int from = contig.paddedLength;
+    int to = 0;
+    for (size_t item = 0; item < counted.size(); ++item) {
+        if (counted[item] == 0)
+            continue;
+        const Sequence* read = order[first + item];
+        from = std::min(from, read->spanStart);
+        to = std::max(to, read->spanEnd);
+    }
+    if (from >= to)
+        return;
+    contig.ExtendWorkingVectors(to);
+    OverPositions(from, to, [this, first, &counted](int a, int b) {
+        for (size_t item = 0; item < counted.size(); ++item)
+            if (counted[item] != 0)
+                order[first + item]->AddBaseCounts(a, b);
+    });
+}
+
+// Runs part over stretches of the positions from..to - 1 side by side,
+// each thread in its own slot of the reads' site state.
+void WindowedSweep::OverPositions(int from, int to, const std::function<void(int, int)>& part)
+{
+    const long long count = to - from;
+    const int stretches = workers->Threads();
+    workers->Run(static_cast<size_t>(stretches), [&](size_t item, int slot) {
+        Sequence::siteSlot = slot;
+        part(from + static_cast<int>(count * static_cast<long long>(item) / stretches),
+            from + static_cast<int>(count * static_cast<long long>(item + 1) / stretches));
+    });
+    for (int item = 0; item < stretches; ++item)
+        workers->Settle(static_cast<size_t>(item));
 }
 
 void WindowedSweep::Process()
@@ -342,15 +391,22 @@ void WindowedSweep::ProcessSideBySide()
         read->ComputeReadPeaks();
         read->DiscardPeakInputs();
     });
+    // The strand sums of every position are taken in the reads' order, by
+    // one thread; a failed read leaves them to the reads' own turn.
+    const bool sumTogether = !workers->AnyFailed();
     for (size_t item = 0; item < end - first; ++item) {
         Sequence* read = order[processNext];
         workers->Settle(item);
         if (read->valid) {
-            read->AddStrandSums();
+            if (!sumTogether)
+                read->AddStrandSums();
             meter.Advance("processing");
         }
         ++processNext;
     }
+    // After the batch's outcomes are taken: the workers start afresh.
+    if (sumTogether)
+        SumStrandsSideBySide(first, end);
 }
 
 void WindowedSweep::Normalise()
@@ -382,6 +438,24 @@ void WindowedSweep::NormaliseInTurn()
         }
         ++normalizeNext;
     }
+}
+
+void WindowedSweep::SumStrandsSideBySide(size_t first, size_t end)
+{
+    int from = contig.paddedLength;
+    int to = 0;
+    for (size_t i = first; i < end; ++i) {
+        if (!order[i]->valid)
+            continue;
+        from = std::min(from, order[i]->spanStart);
+        to = std::max(to, order[i]->spanEnd);
+    }
+    if (from >= to)
+        return;
+    OverPositions(from, to, [this, first, end](int a, int b) {
+        for (size_t i = first; i < end; ++i)
+            order[i]->AddStrandSums(a, b);
+    });
 }
 
 void WindowedSweep::NormaliseSideBySide()

@@ -349,6 +349,9 @@ void Sequence::ComputeReadPeaks()
 
     ComputeResiduals(*this, calledLog, secondLog);
     CorrectSecondPeakContext(*this);
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandSum[group];
+    strandMeans[1] = &contig->strandSum[group + 1];
 }
 
 void Sequence::AddStrandSums()
@@ -358,9 +361,18 @@ void Sequence::AddStrandSums()
     const int group = CalledGroup(*this);
     strandMeans[0] = &contig->strandSum[group];
     strandMeans[1] = &contig->strandSum[group + 1];
+    AddStrandSums(spanStart, spanEnd);
+}
+
+void Sequence::AddStrandSums(int from, int to)
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int group = CalledGroup(*this);
     std::vector<double>& calledCount = contig->strandCount[group];
     std::vector<double>& secondCount = contig->strandCount[group + 1];
-    for (int p = spanStart; p < spanEnd; ++p) {
+    const int end = std::min(to, spanEnd);
+    for (int p = std::max(from, spanStart); p < end; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
         const int i = siteIndex();

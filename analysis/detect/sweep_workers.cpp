@@ -1,7 +1,6 @@
 #include "analysis/detect/sweep_workers.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "lib/output_route.h"
@@ -9,8 +8,6 @@
 namespace Duskmar {
 
 namespace {
-
-const size_t kNoFailure = std::numeric_limits<size_t>::max();
 
 }  // namespace
 

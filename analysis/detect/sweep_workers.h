@@ -41,10 +41,15 @@ public:
 
     // Runs task for the items 0..count - 1 and returns when all are done.
     void Run(size_t count, const Task& task);
-    // Passes the item's output on and throws what it threw.
+    // Passes the output of an item of the last Run on and throws what it
+    // threw.
     void Settle(size_t item);
+    // Whether an item of the last stage threw.
+    bool AnyFailed() const { return firstFailure != kNoFailure; }
 
 private:
+    static constexpr size_t kNoFailure = static_cast<size_t>(-1);
+
     // One item's held output and failure.
     struct Outcome {
         std::unique_ptr<OrderedOutput> output;

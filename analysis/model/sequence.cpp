@@ -339,7 +339,15 @@ void Sequence::AddBaseCounts()
     if (!contig)
         return;
     contig->ExtendWorkingVectors(spanEnd);
-    for (int p = spanStart; p < spanEnd; ++p) {
+    AddBaseCounts(spanStart, spanEnd);
+}
+
+void Sequence::AddBaseCounts(int from, int to)
+{
+    if (!contig)
+        return;
+    const int end = std::min(to, spanEnd);
+    for (int p = std::max(from, spanStart); p < end; ++p) {
         // A good base sits on a base: its unpadded index is the site's.
         if (!HasGoodBaseAt(p))
             continue;

@@ -99,6 +99,10 @@ public:
     // The read's bases of its high-quality window, counted into the
     // contig's base counts.
     void AddBaseCounts();
+    // The same at the positions from..to - 1 alone, which the contig's
+    // working vectors already hold: threads may count the reads of a batch
+    // side by side, each over positions of its own.
+    void AddBaseCounts(int from, int to);
 
     // Writes the PHD tags first when updating is on and indel detection off
     // (UpdatePhdFile) and then DiscardTraceArrays(that same condition).
@@ -172,6 +176,11 @@ public:
     // come in the reads' order to keep every sum the same.
     void ComputeReadPeaks();
     void AddStrandSums();
+    // The part of AddStrandSums at the positions from..to - 1, after
+    // ComputeReadPeaks: threads may add the reads of a batch side by side,
+    // each over positions of its own and the reads in their order, so that
+    // every position's sums are taken in the same order.
+    void AddStrandSums(int from, int to);
     // Residuals against the contig's strand means, local noise estimates.
     void NormalizeResiduals();
     // Sets hetLogOdds and homLogOdds for aligned position p.
