@@ -65,6 +65,23 @@ void OrderedOutput::Drop()
     // its temporary file then.
 }
 
+void OrderedOutput::PassOn()
+{
+    std::vector<Piece> pieces;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        state = State::kDropped;
+        pieces.swap(held);
+    }
+    for (Piece& piece : pieces) {
+        if (piece.action)
+            OutputRoute::WhenDue(std::move(piece.action));
+        else
+            Route(piece.channel)
+                .write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+    }
+}
+
 void OrderedOutput::Write(Channel channel, const char* text, std::streamsize n)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -96,6 +113,11 @@ void OrderedOutput::Flush(Channel channel)
 std::ostream& OrderedOutput::Target(Channel channel)
 {
     return channel == kErr ? std::cerr : std::cout;
+}
+
+std::ostream& OrderedOutput::Route(Channel channel)
+{
+    return channel == kErr ? OutputRoute::Err() : OutputRoute::Out();
 }
 
 void OrderedOutput::Pass(Channel channel, const std::string& text)

@@ -39,6 +39,12 @@ public:
     // what was held after that action is dropped.
     void GoLive();
     void Drop();
+    // Hands what is held, in its order, to the route of the calling thread
+    // (text to OutputRoute::Err() and Out(), actions to WhenDue), for a
+    // part of a unit that a helper thread worked on while the unit's own
+    // thread, itself perhaps held, writes the part where it belongs. What
+    // comes after is dropped. May throw what an action run at once throws.
+    void PassOn();
 
 private:
     enum class State { kHeld, kLive, kDropped };
@@ -70,6 +76,7 @@ private:
     void Flush(Channel channel);
     static std::ostream& Target(Channel channel);
     static void Pass(Channel channel, const std::string& text);
+    static std::ostream& Route(Channel channel);
 
     std::mutex mutex;
     State state = State::kHeld;

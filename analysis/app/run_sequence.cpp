@@ -94,9 +94,11 @@ void CheckOutput(OutFile<char>& report, const RunContext& context)
 }
 
 // The serial path: each contig read, analysed and emitted before the next.
+// A lone contig has the cores to itself.
 void AnalyseInTurn(AceFile& aceFile, const std::vector<ContigIndexEntry>& index,
     const Options& options, const ContigPipeline::Emit& emit)
 {
+    const int threads = index.size() == 1 ? AvailableCores::Count() : 1;
     for (const ContigIndexEntry& entry : index) {
         std::unique_ptr<Contig> contig = aceFile.ReadContig(entry);
         if (contig->empty()) {
@@ -104,7 +106,7 @@ void AnalyseInTurn(AceFile& aceFile, const std::vector<ContigIndexEntry>& index,
                       << "' contains no reads - skipping." << std::endl;
             continue;
         }
-        contig->Process(options);
+        contig->Process(options, threads);
         emit(*contig);
     }
 }

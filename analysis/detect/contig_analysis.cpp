@@ -9,11 +9,11 @@
 
 namespace Duskmar {
 
-void Contig::Process(const Options& options)
+void Contig::Process(const Options& options, int threads)
 {
     OutputRoute::Err() << "Processing the contig " << consensus.name << '\n';
     if (options.lowMemory)
-        FindSnpsWindowed(options);
+        FindSnpsWindowed(options, threads);
     else
         FindSnps(options);
     SortSequencesByName();

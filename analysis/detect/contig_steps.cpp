@@ -92,25 +92,24 @@ void ComputeStrandMeans(Contig& contig, int from, int to)
     }
 }
 
-char ConsensusBase(Contig& contig, int p)
+char ConsensusBase(const Contig& contig, int p)
 {
-    contig.consensus.IsAlignedPosition(p);
-    return contig.consensus.bases[contig.consensus.current];
+    return contig.consensus.BaseAt(p);
 }
 
-bool ReferenceDiffers(Contig& contig, int p, char cons)
+bool ReferenceDiffers(const Contig& contig, int p, char cons)
 {
-    TextSequence& reference = contig.reference;
-    return reference.HasBaseAt(p) && reference.bases[reference.current] != cons;
+    const char base = contig.reference.BaseAt(p);
+    return base != 0 && base != cons;
 }
 
-SnpSite MakeSite(Contig& contig, int p, float score, char cons, char allele)
+SnpSite MakeSite(const Contig& contig, int p, float score, char cons, char allele)
 {
     SnpSite site;
     site.position = p;
     site.consensusPosition = contig.consensus.GetUnpaddedPosition(p);
     site.referencePosition =
-        contig.reference.IsAlignedPosition(p) ? contig.reference.GetUnpaddedPosition(p) : 0;
+        contig.reference.IsAlignedAt(p) ? contig.reference.GetUnpaddedPosition(p) : 0;
     site.score = score;
     site.allele1 = std::min(cons, allele);
     site.allele2 = std::max(cons, allele);
@@ -119,7 +118,12 @@ SnpSite MakeSite(Contig& contig, int p, float score, char cons, char allele)
 
 void AddCalls(const Contig& contig, SnpSite& site)
 {
-    for (const Source* source : contig.column) {
+    AddCalls(contig, contig.column, site);
+}
+
+void AddCalls(const Contig& contig, const Column& column, SnpSite& site)
+{
+    for (const Source* source : column) {
         for (const Sequence* read : *source) {
             GenotypeCall call;
             call.readIndex = read->nameIndex;
@@ -127,7 +131,7 @@ void AddCalls(const Contig& contig, SnpSite& site)
             read->GetBases(call.base1, call.base2);
             call.scorePercent = read->GetGenotypeScorePercent();
             call.complemented = read->complemented;
-            call.peakPosition = read->GetPeakPosition(read->siteIndex);
+            call.peakPosition = read->GetPeakPosition(read->siteIndex());
             site.calls.push_back(call);
         }
     }

@@ -14,6 +14,7 @@ class Contig;
 class Options;
 class SnpSite;
 class ManualSite;
+class Column;
 
 namespace ContigSteps {
 
@@ -45,15 +46,18 @@ void VoteConsensus(Contig& contig, int from, int to, bool keepN);
 // not 0.
 void ComputeStrandMeans(Contig& contig, int from, int to);
 
+// These only read the contig, so that threads may score positions of one
+// contig side by side.
+
 // The consensus base at p; the caller has found that there is one.
-char ConsensusBase(Contig& contig, int p);
+char ConsensusBase(const Contig& contig, int p);
 
 // Whether the reference has a base at p that differs from cons.
-bool ReferenceDiffers(Contig& contig, int p, char cons);
+bool ReferenceDiffers(const Contig& contig, int p, char cons);
 
 // A site at p with its positions, score and the two alleles ordered by
 // character code; flags and calls are left to the caller.
-SnpSite MakeSite(Contig& contig, int p, float score, char cons, char allele);
+SnpSite MakeSite(const Contig& contig, int p, float score, char cons, char allele);
 
 // The name-table entry of a read (empty for an index the table lacks).
 const std::string& ReadName(const Contig& contig, int index);
@@ -61,6 +65,8 @@ const std::string& ReadName(const Contig& contig, int index);
 // One call per read of the contig's column, in column order, then sorted
 // by read name.
 void AddCalls(const Contig& contig, SnpSite& site);
+// The same from another column of the contig's reads.
+void AddCalls(const Contig& contig, const Column& column, SnpSite& site);
 
 }  // namespace ContigSteps
 }  // namespace Duskmar

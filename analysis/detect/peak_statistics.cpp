@@ -69,10 +69,9 @@ int CalledGroup(const Sequence& read)
 }
 
 // The consensus base at p, or 0 where the consensus has none.
-char ConsensusBaseAt(Contig& contig, int p)
+char ConsensusBaseAt(const Contig& contig, int p)
 {
-    TextSequence& consensus = contig.consensus;
-    return consensus.HasBaseAt(p) ? consensus.bases[consensus.current] : 0;
+    return contig.consensus.BaseAt(p);
 }
 
 // A base called 'N' takes its tallest channel as its called peak.
@@ -312,15 +311,18 @@ void EstimateNoise(Sequence& read)
 
 void Sequence::ComputePeakStatistics()
 {
+    ComputeReadPeaks();
+    AddStrandSums();
+}
+
+void Sequence::ComputeReadPeaks()
+{
     if (!valid || contig == nullptr)
         return;
     const int n = unpaddedLength;
     DeriveCalledAndSecondHeights();
     if (!state.Covers(n))
         AllocateAnalysisArrays();
-    const int group = CalledGroup(*this);
-    strandMeans[0] = &contig->strandSum[group];
-    strandMeans[1] = &contig->strandSum[group + 1];
 
     for (int i = 1; i <= n; ++i)
         SettleSecondPeak(*this, i);
@@ -329,8 +331,8 @@ void Sequence::ComputePeakStatistics()
         if (!HasGoodBaseAt(p))
             continue;
         const char consensusBase = ConsensusBaseAt(*contig, p);
-        if (consensusBase != 0 && base1[siteIndex] != consensusBase)
-            ResolveDisagreement(*this, siteIndex, consensusBase);
+        if (consensusBase != 0 && base1[siteIndex()] != consensusBase)
+            ResolveDisagreement(*this, siteIndex(), consensusBase);
     }
 
     for (int j = 2; j <= n - 1; ++j)
@@ -347,13 +349,33 @@ void Sequence::ComputePeakStatistics()
 
     ComputeResiduals(*this, calledLog, secondLog);
     CorrectSecondPeakContext(*this);
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandSum[group];
+    strandMeans[1] = &contig->strandSum[group + 1];
+}
 
+void Sequence::AddStrandSums()
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int group = CalledGroup(*this);
+    strandMeans[0] = &contig->strandSum[group];
+    strandMeans[1] = &contig->strandSum[group + 1];
+    AddStrandSums(spanStart, spanEnd);
+}
+
+void Sequence::AddStrandSums(int from, int to)
+{
+    if (!valid || contig == nullptr)
+        return;
+    const int group = CalledGroup(*this);
     std::vector<double>& calledCount = contig->strandCount[group];
     std::vector<double>& secondCount = contig->strandCount[group + 1];
-    for (int p = spanStart; p < spanEnd; ++p) {
+    const int end = std::min(to, spanEnd);
+    for (int p = std::max(from, spanStart); p < end; ++p) {
         if (!HasGoodBaseAt(p))
             continue;
-        const int i = siteIndex;
+        const int i = siteIndex();
         const char consensusBase = ConsensusBaseAt(*contig, p);
         if (consensusBase == 0 || base1[i] != consensusBase || !HasFlag(*this, i, kCleanCalledPeak))
             continue;
@@ -383,7 +405,7 @@ void Sequence::NormalizeResiduals()
         // No clean agreeing read of this strand here: nothing to correct.
         if (calledMean == 0.0)
             continue;
-        const int i = siteIndex;
+        const int i = siteIndex();
         resMajor1[i] -= calledMean;
         if (HasFlag(*this, i, kUsableSecondPeak)) {
             resMajor2[i] -= strandMeans[1]->at(at);

@@ -142,8 +142,8 @@ void Sequence::ScoreSite(int p)
 {
     if (!valid)
         return;
-    hetLogOdds = kNoEvidence;
-    homLogOdds = kNoEvidence;
+    hetLogOdds() = kNoEvidence;
+    homLogOdds() = kNoEvidence;
     // Without a strand mean the read has not been normalised against its
     // strand; with a mean of exactly 0 no clean agreeing read of its strand
     // covers p. Either way the read says nothing here.
@@ -155,26 +155,27 @@ void Sequence::ScoreSite(int p)
         return;
 
     const bool hasSecondBase = base2[i] != 'N';
-    TextSequence* consensus = contig != nullptr ? &contig->consensus : nullptr;
-    if (consensus != nullptr && consensus->HasBaseAt(p) &&
-        base1[i] != consensus->bases[consensus->current]) {
-        ScoreDisagreement(SiteQualities(*this, i), hasSecondBase, hetLogOdds, homLogOdds);
+    // Positions of one contig may be scored side by side: the consensus is
+    // only read.
+    const char consensusBase = contig != nullptr ? contig->consensus.BaseAt(p) : 0;
+    if (consensusBase != 0 && base1[i] != consensusBase) {
+        ScoreDisagreement(SiteQualities(*this, i), hasSecondBase, hetLogOdds(), homLogOdds());
         return;
     }
     // Most reads agree without a second peak: their odds need no qualities.
     if (!hasSecondBase) {
-        hetLogOdds = kAgreeingHet;
-        homLogOdds = kNoEvidence;
+        hetLogOdds() = kAgreeingHet;
+        homLogOdds() = kNoEvidence;
         return;
     }
     const Qualities qs = SiteQualities(*this, i);
     const Features f = PeakFeatures(*this, i);
     if ((state[i] & kDisagreementFlags) == 0) {
-        hetLogOdds = static_cast<float>(Evaluate(kHetOrdinary, f, qs));
-        homLogOdds = kNoEvidence;
+        hetLogOdds() = static_cast<float>(Evaluate(kHetOrdinary, f, qs));
+        homLogOdds() = kNoEvidence;
     } else {
-        hetLogOdds = static_cast<float>(Evaluate(kHetFlagged, f, qs));
-        homLogOdds = static_cast<float>(Evaluate(kHomFlagged, f, qs));
+        hetLogOdds() = static_cast<float>(Evaluate(kHetFlagged, f, qs));
+        homLogOdds() = static_cast<float>(Evaluate(kHomFlagged, f, qs));
     }
 }
 

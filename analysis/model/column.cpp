@@ -156,11 +156,11 @@ const Column::ReadKeys& Column::KeysOf(Sequence& read)
 {
     if (keyedLength != sourceIdLength || keyedStart != sourceIdStart)
         ForgetKeys();
-    const int entry = read.sampleEntry;
+    const int entry = read.sampleEntry();
     if (entry >= 0 && static_cast<size_t>(entry) < readKeys.size() &&
         readKeys[static_cast<size_t>(entry)].read == &read)
         return readKeys[static_cast<size_t>(entry)];
-    read.sampleEntry = static_cast<int>(readKeys.size());
+    read.sampleEntry() = static_cast<int>(readKeys.size());
     readKeys.push_back(MakeKeys(read));
     return readKeys.back();
 }

@@ -72,10 +72,12 @@ public:
 
     // --- The contig analysis (analysis/detect) ---
     // Runs FindSnpsWindowed or, with "-lomem" off, FindSnps; then sorts the
-    // reads by name.
-    void Process(const Options& options);
-    // The windowed analysis: reads loaded and released in start order.
-    void FindSnpsWindowed(const Options& options);
+    // reads by name. threads: how many threads the windowed analysis may
+    // use for the contig (the in-memory one uses one).
+    void Process(const Options& options, int threads = 1);
+    // The windowed analysis: reads loaded and released in start order,
+    // with more than one thread loaded and processed side by side.
+    void FindSnpsWindowed(const Options& options, int threads = 1);
     // The in-memory analysis: every read loaded first.
     void FindSnps(const Options& options);
     // Gives every column-tag position a site (after FindSnps).

@@ -92,11 +92,7 @@ Sequence::Sequence(const Options* options)
       indelFlag(false),
       deferAnalysisArrays(false),
       contig(nullptr),
-      strandMeans{nullptr, nullptr},
-      siteAligned(0),
-      siteIndex(0),
-      hetLogOdds(0.0f),
-      homLogOdds(0.0f)
+      strandMeans{nullptr, nullptr}
 {
 }
 
@@ -276,6 +272,12 @@ int Sequence::QualitySum(int first, int last) const
 
 void Sequence::ApplyQualityWindow(int minQuality, int window)
 {
+    if (SettleQualityWindow(minQuality, window))
+        AddBaseCounts();
+}
+
+bool Sequence::SettleQualityWindow(int minQuality, int window)
+{
     const int contigLength = contig ? contig->paddedLength : alignStart + paddedLength;
     spanStart = std::max(alignStart, 0);
     spanEnd = std::min(alignStart + paddedLength, contigLength);
@@ -283,7 +285,7 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
     const int n = unpaddedLength;
     if (!valid || n <= window) {
         MarkInvalid();
-        return;
+        return false;
     }
     const long long target = static_cast<long long>(window) * minQuality;
     const int edge = static_cast<int>(minQuality * 0.75);
@@ -297,7 +299,7 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
     }
     if (sum < target) {
         MarkInvalid();
-        return;
+        return false;
     }
     while (first < n && QualityAt(first) < edge)
         ++first;
@@ -316,11 +318,11 @@ void Sequence::ApplyQualityWindow(int minQuality, int window)
 
     if (qualityEnd <= qualityStart) {
         MarkInvalid();
-        return;
+        return false;
     }
     meanQuality = static_cast<signed char>(
         QualitySum(qualityStart, qualityEnd) / (qualityEnd - qualityStart + 1));
-    AddBaseCounts();
+    return true;
 }
 
 void Sequence::MarkInvalid()
@@ -337,11 +339,19 @@ void Sequence::AddBaseCounts()
     if (!contig)
         return;
     contig->ExtendWorkingVectors(spanEnd);
-    for (int p = spanStart; p < spanEnd; ++p) {
+    AddBaseCounts(spanStart, spanEnd);
+}
+
+void Sequence::AddBaseCounts(int from, int to)
+{
+    if (!contig)
+        return;
+    const int end = std::min(to, spanEnd);
+    for (int p = std::max(from, spanStart); p < end; ++p) {
         // A good base sits on a base: its unpadded index is the site's.
         if (!HasGoodBaseAt(p))
             continue;
-        const int k = siteIndex;
+        const int k = siteIndex();
         const int called = BaseIndex(base1[k]);
         const int second = base2.Covers(k) ? BaseIndex(base2[k]) : -1;
         const size_t at = contig->WorkingIndex(p);
@@ -396,22 +406,29 @@ void Sequence::DiscardReadArrays()
     Release(peakPositions);
 }
 
+void Sequence::HoldSiteSlots(int slots)
+{
+    const int extra = std::min(slots, kSiteSlots) - 1;
+    if (extra > 0)
+        extraSites.reset(new SiteState[static_cast<size_t>(extra)]);
+}
+
 // --- Site tests ---
 
 bool Sequence::HasCalledBaseAt(int p)
 {
-    siteAligned = p;
+    siteAligned() = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
-    siteIndex = std::abs(alignMap[i]);
-    return siteIndex >= 1 && base1[siteIndex] != 'N';
+    siteIndex() = std::abs(alignMap[i]);
+    return siteIndex() >= 1 && base1[siteIndex()] != 'N';
 }
 
 void Sequence::MoveToPosition(int p)
 {
-    siteAligned = p;
-    siteIndex = GetUnpaddedIndex(p);
+    siteAligned() = p;
+    siteIndex() = GetUnpaddedIndex(p);
 }
 
 // --- Position queries ---
@@ -440,7 +457,7 @@ int Sequence::GetAlignedPosition(int k) const
 
 int Sequence::GetSitePosition() const
 {
-    return complemented ? unpaddedLength + 1 - siteIndex : siteIndex;
+    return complemented ? unpaddedLength + 1 - siteIndex() : siteIndex();
 }
 
 int Sequence::GetQualityStart() const
@@ -483,17 +500,19 @@ int Sequence::ClipAtAlignedPosition(int k, const TextSequence& seq)
 
 void Sequence::GetBases(char& b1, char& b2) const
 {
-    b1 = base1[siteIndex];
-    b2 = base2[siteIndex];
+    b1 = base1[siteIndex()];
+    b2 = base2[siteIndex()];
 }
 
 char Sequence::GetVariantBase()
 {
-    const char called = base1[siteIndex];
-    if (!contig || !contig->consensus.HasBaseAt(siteAligned) ||
-        contig->consensus.bases[contig->consensus.current] != called)
+    const char called = base1[siteIndex()];
+    // Positions of one contig may be scored side by side: the consensus is
+    // only read.
+    const char consensusBase = contig ? contig->consensus.BaseAt(siteAligned()) : 0;
+    if (consensusBase == 0 || consensusBase != called)
         return called;
-    char& second = base2[siteIndex];
+    char& second = base2[siteIndex()];
     if (std::islower(static_cast<unsigned char>(second)))
         second = static_cast<char>(std::toupper(static_cast<unsigned char>(second)));
     return second;
@@ -501,7 +520,7 @@ char Sequence::GetVariantBase()
 
 int Sequence::GetGenotypeScorePercent() const
 {
-    const float v = 100.0f * score[siteIndex];
+    const float v = 100.0f * score[siteIndex()];
     return v > 99.9f ? 99 : static_cast<int>(v);
 }
 
@@ -510,11 +529,11 @@ double Sequence::GetNeighbourQuality() const
     // Up to six bases on each side, leaving out the two next to the site.
     double sum = 0.0;
     int count = 0;
-    for (int k = siteIndex - 2; k >= 1 && k > siteIndex - 8; --k) {
+    for (int k = siteIndex() - 2; k >= 1 && k > siteIndex() - 8; --k) {
         sum += QualityAt(k);
         ++count;
     }
-    for (int k = siteIndex + 2; k <= unpaddedLength && k < siteIndex + 8; ++k) {
+    for (int k = siteIndex() + 2; k <= unpaddedLength && k < siteIndex() + 8; ++k) {
         sum += QualityAt(k);
         ++count;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,25 @@ public:
     // Loads the read through RunContext::ReadSequenceData and then applies
     // ApplyQualityWindow. Defined with the read loader (analysis/project).
     void Read(Contig* contig, int minQuality, int window);
+    // Read through context instead of the read's own, without adding the
+    // base counts: true when they are still to be added (AddBaseCounts).
+    // Threads that load reads of one contig at once each use a context of
+    // their own; the -inhibitcleartags genotypes go where context holds
+    // them (RunContext::heldManualGenotypes).
+    bool Load(RunContext& context, Contig* contig, int minQuality, int window);
     // The part of Read after the loader: the clipped span, the high-quality
     // window, the mean quality and the base counts added to the contig.
     void ApplyQualityWindow(int minQuality, int window);
+    // The same without the base counts; false when the read turned out
+    // not valid.
+    bool SettleQualityWindow(int minQuality, int window);
+    // The read's bases of its high-quality window, counted into the
+    // contig's base counts.
+    void AddBaseCounts();
+    // The same at the positions from..to - 1 alone, which the contig's
+    // working vectors already hold: threads may count the reads of a batch
+    // side by side, each over positions of its own.
+    void AddBaseCounts(int from, int to);
 
     // Writes the PHD tags first when updating is on and indel detection off
     // (UpdatePhdFile) and then DiscardTraceArrays(that same condition).
@@ -153,6 +170,17 @@ public:
     // --- Trace statistics and evidence (analysis/detect) ---
     // Called and second peaks, residuals and strand sums of the read.
     void ComputePeakStatistics();
+    // Its two parts: what touches only the read (and reads the contig's
+    // consensus), which reads of one contig may compute side by side; and
+    // the read's residuals added to the contig's strand sums, which must
+    // come in the reads' order to keep every sum the same.
+    void ComputeReadPeaks();
+    void AddStrandSums();
+    // The part of AddStrandSums at the positions from..to - 1, after
+    // ComputeReadPeaks: threads may add the reads of a batch side by side,
+    // each over positions of its own and the reads in their order, so that
+    // every position's sums are taken in the same order.
+    void AddStrandSums(int from, int to);
     // Residuals against the contig's strand means, local noise estimates.
     void NormalizeResiduals();
     // Sets hetLogOdds and homLogOdds for aligned position p.
@@ -173,7 +201,6 @@ public:
     const Options* options;
     RunContext* runContext;  // not owned
     int nameIndex;
-    int sampleEntry = -1;  // the column's record of the read's sample IDs
     std::string name;
     std::streampos acePosition;
     String phdFile;
@@ -223,20 +250,49 @@ public:
     Contig* contig;  // not owned
     // The contig's strand vectors of this read's strand (called, second).
     std::array<std::vector<double>*, 2> strandMeans;
-    int siteAligned;
-    int siteIndex;
-    float hetLogOdds;
-    float homLogOdds;
+    // --- The current site, one for each thread slot ---
+    // The positions of one contig may be scored on several threads at once,
+    // each thread in a slot of its own (siteSlot, 0 unless set): the site
+    // that the site tests set, the odds of ScoreSite and the column's
+    // record of the read's sample IDs are kept per slot.
+    static constexpr int kSiteSlots = 16;
+    inline static thread_local int siteSlot = 0;
+    // Room for the slots 1..slots - 1 (kSiteSlots at most).
+    void HoldSiteSlots(int slots);
+    int& siteAligned() { return Site().aligned; }
+    int siteAligned() const { return Site().aligned; }
+    int& siteIndex() { return Site().index; }
+    int siteIndex() const { return Site().index; }
+    float& hetLogOdds() { return Site().het; }
+    float hetLogOdds() const { return Site().het; }
+    float& homLogOdds() { return Site().hom; }
+    float homLogOdds() const { return Site().hom; }
+    // The column's record of the read's sample IDs (-1: none).
+    int& sampleEntry() { return Site().sampleEntry; }
     std::vector<char> loadedSecondBase;  // indexes 1..n, contig orientation
 
 private:
+    // A slot's state on a cache line of its own, so that threads of
+    // neighbouring slots do not contend for it.
+    struct alignas(64) SiteState {
+        int aligned = 0;
+        int index = 0;
+        float het = 0.0f;
+        float hom = 0.0f;
+        int sampleEntry = -1;
+    };
+    SiteState& Site() { return siteSlot == 0 ? site : extraSites[siteSlot - 1]; }
+    const SiteState& Site() const { return siteSlot == 0 ? site : extraSites[siteSlot - 1]; }
+
+    SiteState site;
+    std::unique_ptr<SiteState[]> extraSites;
+
     // Against the map itself, which a read that gave back its arrays lacks.
     bool Inside(int i) const { return i >= 0 && static_cast<size_t>(i) < alignMap.size(); }
     int QualityAt(int k) const;
     int QualitySum(int first, int last) const;
     void MarkInvalid();
     void SetCalledAndSecondHeights(int k);
-    void AddBaseCounts();
 };
 
 // The site tests, the index lookup, the site's odds and genotype run for
@@ -245,37 +301,41 @@ private:
 
 inline bool Sequence::HasGoodBaseAt(int p)
 {
-    siteAligned = p;
+    SiteState& current = Site();
+    current.aligned = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
     const int m = alignMap[i];
     if (m <= 0) {
-        siteIndex = -m;
+        current.index = -m;
         return false;
     }
-    siteIndex = m;
+    current.index = m;
     return m >= qualityStart && m <= qualityEnd && base1[m] != 'N';
 }
 
 inline bool Sequence::HasBaseAt(int p)
 {
-    siteAligned = p;
+    SiteState& current = Site();
+    current.aligned = p;
     const int i = p - alignStart;
     if (!Inside(i))
         return false;
-    siteIndex = alignMap[i];
-    return siteIndex > 0 && base1[siteIndex] != 'N';
+    const int m = alignMap[i];
+    current.index = m;
+    return m > 0 && base1[m] != 'N';
 }
 
 inline void Sequence::SetGenotype(char allele1, char allele2, int code, float posterior)
 {
-    if (!genotype.Covers(siteIndex) || !score.Covers(siteIndex))
+    const int k = Site().index;
+    if (!genotype.Covers(k) || !score.Covers(k))
         return;
-    genotype[siteIndex] = static_cast<signed char>(code);
-    score[siteIndex] = posterior;
-    char& b1 = base1[siteIndex];
-    char& b2 = base2[siteIndex];
+    genotype[k] = static_cast<signed char>(code);
+    score[k] = posterior;
+    char& b1 = base1[k];
+    char& b2 = base2[k];
     switch (code) {
     case 0: b1 = b2 = allele1; break;
     case 1: b1 = b2 = allele2; break;
@@ -297,8 +357,9 @@ inline int Sequence::GetPeakPosition(int k) const
 
 inline void Sequence::GetSiteLogOdds(float& het, float& hom) const
 {
-    het = hetLogOdds;
-    hom = homLogOdds;
+    const SiteState& current = Site();
+    het = current.het;
+    hom = current.hom;
 }
 
 inline int Sequence::GetUnpaddedIndex(int p) const

@@ -36,6 +36,11 @@ public:
     // also when it is a pad's.
     bool IsAlignedPosition(int p);
     bool HasBaseAt(int p);
+    // The base at p, or 0 where HasBaseAt is false; it leaves current
+    // alone, so that threads may ask at once.
+    char BaseAt(int p) const;
+    // IsAlignedPosition, leaving current alone.
+    bool IsAlignedAt(int p) const;
     int GetCurrentPosition() const;
     int GetUnpaddedPosition(int p) const;
     int GetUnpaddedPositionClamped(int p) const;
@@ -94,6 +99,21 @@ inline bool TextSequence::IsAlignedPosition(int p)
 inline bool TextSequence::HasBaseAt(int p)
 {
     return IsAlignedPosition(p) && bases[current] != 'N';
+}
+
+inline bool TextSequence::IsAlignedAt(int p) const
+{
+    const int i = PaddedIndex(p);
+    return Inside(i) && alignMap[i] > 0;
+}
+
+inline char TextSequence::BaseAt(int p) const
+{
+    const int i = PaddedIndex(p);
+    if (!Inside(i) || alignMap[i] <= 0)
+        return 0;
+    const char base = bases[alignMap[i]];
+    return base != 'N' ? base : 0;
 }
 
 }  // namespace Duskmar

@@ -95,14 +95,14 @@ void WriteGenotypeTags(RunContext& context, Contig& contig, Sequence& read, Read
         if (!read.HasGoodBaseAt(site.position))
             continue;
         // A released read that lost its genotypes has nothing to tell here.
-        if (!read.genotype.Covers(read.siteIndex) || !read.score.Covers(read.siteIndex))
+        if (!read.genotype.Covers(read.siteIndex()) || !read.score.Covers(read.siteIndex()))
             continue;
         const int at = read.GetSitePosition();
         char b1 = 'N';
         char b2 = 'N';
         read.GetBases(b1, b2);
         const int percent = read.GetGenotypeScorePercent();
-        switch (read.genotype[read.siteIndex]) {
+        switch (read.genotype[read.siteIndex()]) {
         case 0: tags.Tag(std::string("homozygote") + b1 + b1, "", at, at); break;
         case 1: tags.Tag(std::string("homozygote") + b2 + b2, "minor allele", at, at); break;
         case 2:

@@ -437,9 +437,15 @@ void SkipWithoutPeakData(const String& path, Sequence& read)
 
 void Sequence::Read(Contig* contig, int minQuality, int window)
 {
+    if (Load(*runContext, contig, minQuality, window))
+        AddBaseCounts();
+}
+
+bool Sequence::Load(RunContext& context, Contig* contig, int minQuality, int window)
+{
     this->contig = contig;
-    runContext->ReadSequenceData(*contig, *this);
-    ApplyQualityWindow(minQuality, window);
+    context.ReadSequenceData(*contig, *this);
+    return SettleQualityWindow(minQuality, window);
 }
 
 void RunContext::ReadSequenceData(Contig& contig, Sequence& read)
@@ -608,9 +614,14 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
     while (reader.ReadLine(lineBuffer)) {
         if (lineBuffer.StartsWith(PhdFormat::kEndTag)) {
             const std::string type(tagType.data, static_cast<size_t>(tagType.length));
-            if (positioned && manualTagTypes.count(type) != 0)
-                contig.manualGenotypes.Add(
-                    ManualGenotype(aligned, readPosition, String(read.name), tagType, tagComment));
+            if (positioned && manualTagTypes.count(type) != 0) {
+                const ManualGenotype genotype(
+                    aligned, readPosition, String(read.name), tagType, tagComment);
+                if (heldManualGenotypes != nullptr)
+                    heldManualGenotypes->push_back(genotype);
+                else
+                    contig.manualGenotypes.Add(genotype);
+            }
             return;
         }
         if (lineBuffer.StartsWith(PhdFormat::kUnpaddedReadPosKey)) {

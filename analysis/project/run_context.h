@@ -17,6 +17,7 @@ namespace Duskmar {
 
 class Contig;
 struct ContigUpdate;
+class ManualGenotype;
 class Options;
 class Sequence;
 
@@ -148,6 +149,10 @@ public:
     String tagDate;
     String tagComment;
     std::string dateText;
+    // Where not null, the manual genotypes that ReadSequenceData finds are
+    // put here instead of into the contig, for a load on a helper thread
+    // whose caller adds them to the contig in the reads' order.
+    std::vector<ManualGenotype>* heldManualGenotypes = nullptr;
 
 private:
     // Set-up steps, in the order SetupFiles runs them.

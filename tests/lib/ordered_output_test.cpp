@@ -119,6 +119,50 @@ TEST(OrderedOutputTest, DroppedUnitsWriteNothingAndReleaseTheirActions)
     EXPECT_EQ(streams.Err(), "");
 }
 
+// A helper's part lands where the unit's own thread passes it on: inside
+// that thread's held unit, or on the real streams off the route; what the
+// helper writes after that is lost.
+TEST(OrderedOutputTest, PassedOnPartsJoinTheRouteOfThePassingThread)
+{
+    CapturedStreams streams;
+    OrderedOutput part;
+    std::string order;
+    std::thread helper([&part, &order] {
+        OutputRoute::Scope route(part);
+        OutputRoute::Err() << "part ";
+        OutputRoute::WhenDue([&order] { order += "renamed"; });
+        OutputRoute::Out() << "row\n";
+    });
+    helper.join();
+
+    OrderedOutput unit;
+    {
+        OutputRoute::Scope route(unit);
+        OutputRoute::Err() << "before ";
+        part.PassOn();
+        OutputRoute::Err() << "after\n";
+    }
+    EXPECT_EQ(order, "");
+    {
+        OutputRoute::Scope route(part);
+        OutputRoute::Err() << "late\n";
+    }
+    unit.GoLive();
+    EXPECT_EQ(streams.Err(), "before part after\n");
+    EXPECT_EQ(streams.Out(), "row\n");
+    EXPECT_EQ(order, "renamed");
+
+    OrderedOutput straight;
+    {
+        OutputRoute::Scope route(straight);
+        OutputRoute::Err() << "direct\n";
+        OutputRoute::WhenDue([&order] { order += " again"; });
+    }
+    straight.PassOn();
+    EXPECT_EQ(streams.Err(), "before part after\ndirect\n");
+    EXPECT_EQ(order, "renamed again");
+}
+
 // The unit's streams format as std::cerr and std::cout did when it was
 // made, without changing them.
 TEST(OrderedOutputTest, StreamsStartWithTheFormattingOfTheRealOnes)

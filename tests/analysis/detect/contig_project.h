@@ -116,21 +116,21 @@ public:
         return contig;
     }
 
-    // Builds the contig and runs Contig::Process; what went to standard
-    // error is left in `log`.
-    std::unique_ptr<Contig> Analyse(bool windowed)
+    // Builds the contig and runs Contig::Process on that many threads;
+    // what went to standard error is left in `log`.
+    std::unique_ptr<Contig> Analyse(bool windowed, int threads = 1)
     {
         std::unique_ptr<Contig> contig = Build();
-        Run(*contig, windowed);
+        Run(*contig, windowed, threads);
         return contig;
     }
 
-    void Run(Contig& contig, bool windowed)
+    void Run(Contig& contig, bool windowed, int threads = 1)
     {
         options.lowMemory = windowed;
         ::testing::internal::CaptureStderr();
         try {
-            contig.Process(options);
+            contig.Process(options, threads);
         } catch (...) {
             log = ::testing::internal::GetCapturedStderr();
             ADD_FAILURE() << "the analysis failed:\n" << log;

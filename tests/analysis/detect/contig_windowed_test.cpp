@@ -288,5 +288,46 @@ TEST(WindowedStaging, ABatchRefillsTheReadsReleasedBeyondFifty)
     EXPECT_EQ(passes[3].voted, "280 - 400");
 }
 
+// On several threads the sweep loads, processes and normalises batches of
+// reads side by side and scores stretches of deep positions side by side;
+// its results and every line it writes (verbosity 3, so that each pass
+// shows) are those of one thread, for staggered reads, for a deep contig
+// whose positions are scored side by side, with and without sample
+// grouping and with a column tag and a repeat region that the stretches
+// must each find.
+TEST(WindowedStaging, SideBySideTheSweepWritesWhatOneThreadWrites)
+{
+    struct Layout {
+        const char* name;
+        std::vector<ReadGroup> groups;
+        bool grouped;
+    };
+    const std::vector<Layout> layouts = {
+        {"staggered", {{80, 0, 60, 0}, {20, 90, 200, 0}, {120, 200, 60, 1}}, true},
+        {"deep", {{300, 0, 400, 0}}, true},
+        {"deep, one sample per read", {{300, 0, 400, 0}}, false},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::string consensus = PlainConsensus(400);
+        consensus.replace(300, 12, "ACACACACACAC");
+        ContigProject project(consensus);
+        PlantReads(project, layout.groups, {15, 50, 120, 230, 350}, {30, 100, 250, 340});
+        project.AddTag("column", 180);
+        project.options.sourceIdLength = layout.grouped ? kSampleNameLength : 0;
+        project.options.sourceIdStart = 0;
+        project.options.microsatelliteMode = 2;
+        project.options.verbosity = 3;
+        auto one = project.Analyse(true, 1);
+        const std::string oneLog = project.log;
+        auto four = project.Analyse(true, 4);
+        EXPECT_EQ(Results(*four), Results(*one));
+        EXPECT_EQ(project.log, oneLog);
+        if (layout.grouped) {
+            EXPECT_NE(Results(*one).find(" R:"), std::string::npos) << "no site was reported";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Duskmar

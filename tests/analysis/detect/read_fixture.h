@@ -60,8 +60,8 @@ public:
     {
         Sequence& read = AddRead(std::string(1, called), p, complemented, name);
         read.base2[1] = second;
-        read.hetLogOdds = het;
-        read.homLogOdds = hom;
+        read.hetLogOdds() = het;
+        read.homLogOdds() = hom;
         read.HasGoodBaseAt(p);
         return read;
     }

@@ -45,8 +45,8 @@ protected:
         read.average2[kBase] = noise2;
     }
 
-    float Het() const { return read.hetLogOdds; }
-    float Hom() const { return read.homLogOdds; }
+    float Het() const { return read.hetLogOdds(); }
+    float Hom() const { return read.homLogOdds(); }
 
     ReadFixture fixture;
     Sequence& read;
@@ -174,8 +174,8 @@ TEST_F(SiteEvidenceTest, PositionBeyondTheMeansThrows)
 
 TEST_F(SiteEvidenceTest, UnusableReadKeepsItsLogOdds)
 {
-    read.hetLogOdds = 1.5f;
-    read.homLogOdds = 2.5f;
+    read.hetLogOdds() = 1.5f;
+    read.homLogOdds() = 2.5f;
     read.valid = false;
     read.ScoreSite(kSite);
     EXPECT_EQ(1.5f, Het());
@@ -200,8 +200,8 @@ TEST(SiteEvidencePipelineTest, DisagreeingReadWithoutConsensusPeakIsAVariantCall
     ASSERT_TRUE(variant.HasGoodBaseAt(kSite));
     variant.ScoreSite(kSite);
     EXPECT_EQ(8 | 1, variant.state[kBase]);
-    EXPECT_EQ(2.4816334f, variant.hetLogOdds);
-    EXPECT_NEAR(8.18768692, variant.homLogOdds, 1e-5);
+    EXPECT_EQ(2.4816334f, variant.hetLogOdds());
+    EXPECT_NEAR(8.18768692, variant.homLogOdds(), 1e-5);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(Sequence, InitialValues)
     EXPECT_FALSE(read.complemented);
     EXPECT_FALSE(read.indelFlag);
     EXPECT_EQ(read.meanQuality, 0);
-    EXPECT_EQ(read.hetLogOdds, 0.0f);
+    EXPECT_EQ(read.hetLogOdds(), 0.0f);
     EXPECT_EQ(read.strandMeans[0], nullptr);
     EXPECT_EQ(read.base1.lowerBound, 0);
     EXPECT_EQ(read.base1.Size(), 1u);
@@ -522,35 +522,35 @@ TEST(Sequence, SiteTests)
     read.qualityEnd = 4;
 
     EXPECT_TRUE(read.HasGoodBaseAt(10));
-    EXPECT_EQ(read.siteIndex, 1);
-    EXPECT_EQ(read.siteAligned, 10);
+    EXPECT_EQ(read.siteIndex(), 1);
+    EXPECT_EQ(read.siteAligned(), 10);
     EXPECT_FALSE(read.HasGoodBaseAt(11));  // N
     EXPECT_FALSE(read.HasGoodBaseAt(12));  // pad: the base before it
-    EXPECT_EQ(read.siteIndex, 2);
+    EXPECT_EQ(read.siteIndex(), 2);
     EXPECT_TRUE(read.HasGoodBaseAt(14));
     EXPECT_FALSE(read.HasGoodBaseAt(15));  // outside the window
-    EXPECT_EQ(read.siteIndex, 5);
+    EXPECT_EQ(read.siteIndex(), 5);
     EXPECT_FALSE(read.HasGoodBaseAt(16));  // outside the read
-    EXPECT_EQ(read.siteAligned, 16);
-    EXPECT_EQ(read.siteIndex, 5);
+    EXPECT_EQ(read.siteAligned(), 16);
+    EXPECT_EQ(read.siteIndex(), 5);
 
     EXPECT_TRUE(read.HasCalledBaseAt(15));  // no window test
     EXPECT_FALSE(read.HasCalledBaseAt(11));
     EXPECT_FALSE(read.HasCalledBaseAt(12));  // the base before the pad is N
-    EXPECT_EQ(read.siteIndex, 2);
+    EXPECT_EQ(read.siteIndex(), 2);
 
     EXPECT_TRUE(read.HasBaseAt(15));
     EXPECT_FALSE(read.HasBaseAt(12));
     EXPECT_FALSE(read.HasBaseAt(9));
 
     read.MoveToPosition(12);
-    EXPECT_EQ(read.siteIndex, 3);
-    EXPECT_EQ(read.siteAligned, 12);
+    EXPECT_EQ(read.siteIndex(), 3);
+    EXPECT_EQ(read.siteAligned(), 12);
 
     Sequence leading(nullptr);
     Load(leading, "*AC", {});
     EXPECT_FALSE(leading.HasCalledBaseAt(0));
-    EXPECT_EQ(leading.siteIndex, 0);
+    EXPECT_EQ(leading.siteIndex(), 0);
 }
 
 TEST(Sequence, OwnOrientationQueries)
@@ -635,8 +635,8 @@ TEST(Sequence, GenotypeScorePercent)
         read.SetGenotype('A', 'A', 0, c.posterior);
         EXPECT_EQ(read.GetGenotypeScorePercent(), c.percent) << c.posterior;
     }
-    read.hetLogOdds = 1.5f;
-    read.homLogOdds = -2.0f;
+    read.hetLogOdds() = 1.5f;
+    read.homLogOdds() = -2.0f;
     float het, hom;
     read.GetSiteLogOdds(het, hom);
     EXPECT_EQ(het, 1.5f);
