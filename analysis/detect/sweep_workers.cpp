@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/interrupts_held.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
 
-namespace {
-
-}  // namespace
-
 SweepWorkers::SweepWorkers(int threads)
 {
+    // The helpers inherit the mask: the interrupts go to the thread that
+    // answers them, which then knows that workers run.
+    const InterruptsHeld held;
     for (int slot = 1; slot < threads; ++slot)
         helpers.emplace_back(&SweepWorkers::Help, this, slot);
 }

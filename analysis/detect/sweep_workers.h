@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/ordered_output.h"
+#include "lib/run_shutdown.h"
 
 namespace Duskmar {
 
@@ -60,6 +61,7 @@ private:
     void WorkOnItems(int slot);
     void RunItem(size_t item, int slot);
 
+    RunShutdown::WorkersAlive alive;
     std::vector<std::thread> helpers;
     std::mutex mutex;
     std::condition_variable wake;
