@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -179,26 +180,15 @@ private:
 
     std::vector<std::string> Environment(const Launch& launch) const
     {
-        std::map<std::string, std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            const std::string kv = *e;
-            const std::size_t eq = kv.find('=');
-            if (eq != std::string::npos)
-                vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+        std::map<std::string, std::string> changes;
+        changes["HOME"] = dir + "home";
+        if (!launch.pathFirst.empty()) {
+            const char* path = std::getenv("PATH");
+            changes["PATH"] = launch.pathFirst + ":" + (path ? path : "");
         }
-        vars.erase("DUSKMAR_PATH");
-        vars["HOME"] = dir + "home";
-        vars["PWD"] = dir.substr(0, dir.size() - 1);
-        if (!launch.pathFirst.empty())
-            vars["PATH"] = launch.pathFirst + ":" + vars["PATH"];
-        if (launch.temporaryBesideOutputs)
-            vars.erase("TMPDIR");
-        else
-            vars["TMPDIR"] = dir + launch.temporaryDir;
-        std::vector<std::string> text;
-        for (const auto& kv : vars)
-            text.push_back(kv.first + "=" + kv.second);
-        return text;
+        // An empty value takes the variable out.
+        changes["TMPDIR"] = launch.temporaryBesideOutputs ? "" : dir + launch.temporaryDir;
+        return Duskmar::Testing::Detail::Environment(dir.substr(0, dir.size() - 1), changes);
     }
 
     static cpu_set_t FirstProcessor()
