@@ -386,6 +386,11 @@ char* String::Duplicate() const
     return copy;
 }
 
+std::string String::AsStdString() const
+{
+    return std::string(data, static_cast<size_t>(length));
+}
+
 // ---- the storage rules, on a text given by pointer and length ---------------
 
 void String::AppendText(const char* s, int n, char sep)

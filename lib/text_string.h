@@ -48,6 +48,8 @@ public:
     void Compact();
     void Clear();
     char* Duplicate() const;
+    // The text as a std::string, for the standard library and file names.
+    std::string AsStdString() const;
 
     // Appending (the growing rule)
     void Append(int value);

@@ -264,6 +264,15 @@ TEST(StringConstruction, DuplicateLeftAndMidAreNewArrays)
     EXPECT_EQ(Owned(s.Mid(5, 9)), "f");
 }
 
+TEST(StringConstruction, AsStdStringHoldsTheWholeText)
+{
+    EXPECT_EQ(String().AsStdString(), "");
+    EXPECT_EQ(String("ab cd\n").AsStdString(), "ab cd\n");
+    String grown("ab");
+    grown.Reserve(64);
+    EXPECT_EQ(grown.AsStdString(), "ab");
+}
+
 TEST(StringConstruction, CopyToWithAndWithoutNul)
 {
     const String s("abcdef");
