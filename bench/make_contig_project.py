@@ -9,11 +9,13 @@
 
 The project gets edit_dir/bench.ace and, per read, a PHD and a POLY file as the
 trace converter writes them. Reads alternate between the strands; every read
-name carries its sample in its first four characters ("-source 1 4"), two reads
-per sample (four digits: at most 20,000 reads per contig). Every 40th position
-of a contig is a planted site: one sample in five is heterozygous there (a
-halved called peak with a second peak under it), one in seven homozygous for
-another base.
+name begins with its sample's number in four digits (0000a00f, 0000a00r,
+0001a00f, ...), two reads per sample (at most 20,000 reads per contig), so
+duskmar groups the reads by sample with "-source 1 4": characters 1 to 4 of the
+name (the first and the last position; a last position below the first, as in
+"-source 4 0", is rejected). Every 40th position of a contig is a planted site:
+one sample in five is heterozygous there (a halved called peak with a second
+peak under it), one in seven homozygous for another base.
 """
 
 import os
