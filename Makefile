@@ -1,5 +1,8 @@
 # Front door: `make test` builds everything and runs every test,
-# `make example` builds the programs and runs them on the example project.
+# `make example` builds the programs alone and runs them on the example
+# project, `make install` installs the programs stripped, `make format`
+# formats every tracked source file. One configuration serves them all, so
+# they can follow one another in the same build tree in any order.
 BUILD    ?= build
 PREFIX   ?= /usr/local
 WERROR   ?= OFF
@@ -12,7 +15,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_CXX     ?= clang++
 
-.PHONY: all configure build test example install clean
+.PHONY: all configure build programs test example install format clean
 
 all: build
 
@@ -24,14 +27,20 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target duskmar vornel pelstrom
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-example: build
+example: programs
 	bash examples/run $(BUILD)
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: programs
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)
