@@ -8,6 +8,9 @@ PREFIX   ?= /usr/local
 WERROR   ?= OFF
 SANITIZE ?= OFF
 TSAN     ?= OFF
+# The test suite needs GoogleTest at configure time; TESTS=OFF leaves it
+# out (`make example TESTS=OFF` on a machine without libgtest-dev).
+TESTS    ?= ON
 JOBS     ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 # `make fuzz`: the libFuzzer targets (clang only), each run FUZZ_SECONDS.
@@ -22,7 +25,7 @@ all: build
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
 	  -DDUSKMAR_WERROR=$(WERROR) -DDUSKMAR_SANITIZE=$(SANITIZE) \
-	  -DDUSKMAR_TSAN=$(TSAN) $(CMAKE_FLAGS)
+	  -DDUSKMAR_TSAN=$(TSAN) -DDUSKMAR_TESTS=$(TESTS) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
