@@ -209,7 +209,7 @@ public:
     void ToLower();
     void Reverse();
 
-    // Fixed-width fields laid out by a FormatSpec
+    // Fixed-width fields (lib/format_spec.cpp): laid out by a FormatSpec.
     void AssignFormatted(double value, int width, const char* spec);
     void AssignFormatted(int value, int width, const char* spec);
     void AssignFormatted(char c, int width, const char* spec);
@@ -242,6 +242,8 @@ private:
     void InsertText(const char* s, int n, int pos);
     void ReplaceFromText(const char* s, int n, int pos);
     void OverwriteText(const char* s, int n, int pos, int count);
+
+    // Fixed-width fields (lib/format_spec.cpp).
     void PutField(const char* field, int n, bool append);
 };
 

@@ -17,13 +17,18 @@ public:
 
     // The exit status of the program (help and version words end it earlier).
     int Main(int argc, char** argv);
-    // One run; the exit status when it ends without an exception: 1 when
-    // the ACE file could not be updated, else 0.
+
+    // Run sequence (analysis/app/run_sequence.cpp): one run; the exit status
+    // when it ends without an exception: 1 when the ACE file could not be
+    // updated, else 0.
     int Run(int argc, char** argv);
 
+    // Usage text (analysis/app/usage_text.cpp).
     std::string Usage() const;
+
     std::string VersionText() const;
 
+    // Signal handler (analysis/app/signal_handler.cpp).
     static void OnSignal(int signal);
 
 private:

@@ -63,7 +63,8 @@ public:
     int CountReadsWithBase(int position, Contig& contig) const;
     int CountReadsNear(int position, Contig& contig, int halfWidth) const;
 
-    // --- Clustering of hit positions (no detector state) ---
+    // Clustering of hit positions (analysis/detect/indel_clustering.cpp):
+    // no detector state.
     static std::vector<IndelLocus> BuildLoci(std::vector<int> positions, int gap, int span);
     static std::vector<std::vector<int>> ClusterByGap(std::vector<int>& positions, int gap);
     static std::vector<int> RandomSample(const std::vector<int>& values, int k);
@@ -71,12 +72,13 @@ public:
         const std::vector<int>& values, int k, std::vector<int>& centres, int& totalDistance);
     static double Median(std::vector<int>& values);
 
-    // --- Loci analysis ---
+    // Loci analysis (analysis/detect/indel_loci.cpp).
     void AnalyzeLoci(Contig& contig);
+
     // The whole indel pass of the in-memory analysis.
     void Run(Contig& contig);
 
-    // --- Data tables ("-idat") ---
+    // Data tables (analysis/detect/indel_tables.cpp): the "-idat" output.
     static std::ostream& PrintRecordHeader(std::ostream& out);
     static std::ostream& PrintRecord(std::ostream& out, const IndelRecord& record);
     static std::ostream& PrintLoci(std::ostream& out, const std::vector<IndelLocus>& loci);
@@ -93,6 +95,8 @@ public:
 private:
     void FindRepeats(Contig& contig) const;
     void PrintRepeats(const Contig& contig) const;
+
+    // Loci analysis (analysis/detect/indel_loci.cpp).
     void AnalyzeLocus(Contig& contig, IndelLocus& locus);
 };
 

@@ -33,8 +33,8 @@ public:
     // left.
     void Append(Sequence* read) override;
 
-    // --- Genotype and score operations (analysis/detect) ---
-    // Combines the reads' log-odds; the posterior mean variant frequency.
+    // Genotype operations (analysis/detect/source_genotype.cpp): combines
+    // the reads' log-odds; the posterior mean variant frequency.
     float ComputeVariantFrequency();
     // Genotype posteriors at allele frequency q; returns the genotype code.
     signed char UpdateGenotype(float& maxHom, float& maxHet, float q);
@@ -84,8 +84,8 @@ public:
     // Puts read into the first source that accepts it, else into a new one.
     void AddSequence(Sequence* read);
 
-    // --- Score operations (analysis/detect) ---
-    // The site score in [0, 1).
+    // Score operations (analysis/detect/column_score.cpp): the site score
+    // in [0, 1).
     float ComputeScore();
     // Writes every sample's genotype into its reads; the site's variant
     // allele (consensusBase when no sample differs).

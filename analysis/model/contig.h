@@ -67,18 +67,25 @@ public:
     // coverage changes, then the active sequence's length.
     void GetCoverageRuns(Vector<long>& out) const;
     void SortSequencesByName();
-    // Rewrites every read's PHD file (Sequence::UpdatePhdFile).
+
+    // PHD update (analysis/model/contig_phd_update.cpp): rewrites every
+    // read's PHD file (Sequence::UpdatePhdFile).
     void UpdatePhdFiles(bool showProgress);
 
-    // --- The contig analysis (analysis/detect) ---
-    // Runs FindSnpsWindowed or, with "-lomem" off, FindSnps; then sorts the
-    // reads by name. threads: how many threads the windowed analysis may
-    // use for the contig (the in-memory one uses one).
+    // --- The contig analysis ---
+    // Analysis (analysis/detect/contig_analysis.cpp): runs FindSnpsWindowed
+    // or, with "-lomem" off, FindSnps; then sorts the reads by name.
+    // threads: how many threads the windowed analysis may use for the
+    // contig (the in-memory one uses one).
     void Process(const Options& options, int threads = 1);
-    // The windowed analysis: reads loaded and released in start order,
-    // with more than one thread loaded and processed side by side.
+
+    // Windowed analysis (analysis/detect/contig_windowed.cpp): reads loaded
+    // and released in start order, with more than one thread loaded and
+    // processed side by side.
     void FindSnpsWindowed(const Options& options, int threads = 1);
-    // The in-memory analysis: every read loaded first.
+
+    // In-memory analysis (analysis/detect/contig_in_memory.cpp): every read
+    // loaded first.
     void FindSnps(const Options& options);
     // Gives every column-tag position a site (after FindSnps).
     void AddManualSites();

@@ -44,10 +44,10 @@ public:
     void SetPhdDir(const std::string& value);
     void SetPolyDir(const std::string& value);
 
-    // Applies option words from the command line or an rc file's "flag"
-    // lines; source names their origin in error messages. On the first word
-    // it rejects it reports on standard error and throws the int 1. Defined
-    // with the program front end.
+    // Flag parsing (analysis/app/flag_parser.cpp): applies option words from
+    // the command line or an rc file's "flag" lines; source names their
+    // origin in error messages. On the first word it rejects it reports on
+    // standard error and throws the int 1.
     void ParseFlags(const std::string& source, const std::vector<std::string>& words);
 
     std::string version;

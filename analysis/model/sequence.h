@@ -81,8 +81,9 @@ public:
     // when its peak statistics begin, and holds them no earlier.
     void DeriveCalledAndSecondHeights();
 
-    // Loads the read through RunContext::ReadSequenceData and then applies
-    // ApplyQualityWindow. Defined with the read loader (analysis/project).
+    // Read loading (analysis/project/read_loading.cpp): loads the read
+    // through RunContext::ReadSequenceData and then applies
+    // ApplyQualityWindow.
     void Read(Contig* contig, int minQuality, int window);
     // Read through context instead of the read's own, without adding the
     // base counts: true when they are still to be added (AddBaseCounts).
@@ -90,6 +91,7 @@ public:
     // their own; the -inhibitcleartags genotypes go where context holds
     // them (RunContext::heldManualGenotypes).
     bool Load(RunContext& context, Contig* contig, int minQuality, int window);
+
     // The part of Read after the loader: the clipped span, the high-quality
     // window, the mean quality and the base counts added to the contig.
     void ApplyQualityWindow(int minQuality, int window);
@@ -104,10 +106,11 @@ public:
     // side by side, each over positions of its own.
     void AddBaseCounts(int from, int to);
 
-    // Writes the PHD tags first when updating is on and indel detection off
+    // PHD tag update (analysis/project/phd_tag_update.cpp): writes the PHD
+    // tags first when updating is on and indel detection off
     // (UpdatePhdFile) and then DiscardTraceArrays(that same condition).
-    // Defined with the PHD tag update (analysis/project).
     void ReleaseTraceData();
+
     // Gives back the trace arrays that a released read no longer needs;
     // with withGenotypes the genotypes and their posteriors too.
     void DiscardTraceArrays(bool withGenotypes);
@@ -118,8 +121,9 @@ public:
     void DiscardPeakInputs();
     // Every per-base array, for a read that nothing reads any more.
     void DiscardReadArrays();
-    // RunContext::UpdatePhdTags for this read. Defined with the PHD tag
-    // update (analysis/project).
+
+    // PHD tag update (analysis/project/phd_tag_update.cpp):
+    // RunContext::UpdatePhdTags for this read.
     void UpdatePhdFile();
 
     // --- Site tests (aligned position p; they set the current site) ---
@@ -167,8 +171,9 @@ public:
     bool GetBaseStrings(String& calls, String& seconds, int p, int count) const;
     void Dump(std::ostream& out) const;
 
-    // --- Trace statistics and evidence (analysis/detect) ---
-    // Called and second peaks, residuals and strand sums of the read.
+    // --- Trace statistics and evidence ---
+    // Peak statistics (analysis/detect/peak_statistics.cpp): called and
+    // second peaks, residuals and strand sums of the read.
     void ComputePeakStatistics();
     // Its two parts: what touches only the read (and reads the contig's
     // consensus), which reads of one contig may compute side by side; and
@@ -183,9 +188,13 @@ public:
     void AddStrandSums(int from, int to);
     // Residuals against the contig's strand means, local noise estimates.
     void NormalizeResiduals();
-    // Sets hetLogOdds and homLogOdds for aligned position p.
+
+    // Site evidence (analysis/detect/site_evidence.cpp): sets hetLogOdds
+    // and homLogOdds for aligned position p.
     void ScoreSite(int p);
-    // How far from read index p the read is worth scanning for indels.
+
+    // Indel alignment statistics (analysis/detect/indel_alignment_stats.cpp):
+    // how far from read index p the read is worth scanning for indels.
     int GetReadableLength(int p);
     // Alignment statistics over consensus positions start.. (length).
     IndelRegionStats GetIndelRegionStats(int start, int length, const TextSequence& consensus);
@@ -193,7 +202,9 @@ public:
     // Whether the read has a called base at a consensus position of the
     // contig's active sequence in [from, to); moves the current site.
     bool HasBaseBetween(int from, int to);
-    // Fits the heterozygous-indel model over consensus positions start..end.
+
+    // Indel evidence (analysis/detect/indel_evidence.cpp): fits the
+    // heterozygous-indel model over consensus positions start..end.
     void ScoreIndel(int start, int end, const TextSequence& consensus, IndelRecord& record,
         IndelDetector& detector, int maxInsertion, int maxDeletion, int band,
         double gapProbability);

@@ -39,11 +39,11 @@ public:
     // buffers of its own. It writes no report and no navigation file.
     void ShareSettingsOf(const RunContext& run);
 
-    // Settings files (settings_file.cpp). Binds settings, then loads the rc
-    // file named by its rcFile, else the first ".duskmarrc" found in the
-    // current directory, in HOME or under DUSKMAR_PATH. An rc file that is
-    // named but cannot be opened ends in the int 1, a rejected line in
-    // exit(1) after its message.
+    // Settings files (analysis/app/settings_file.cpp): binds settings, then
+    // loads the rc file named by its rcFile, else the first ".duskmarrc"
+    // found in the current directory, in HOME or under DUSKMAR_PATH. An rc
+    // file that is named but cannot be opened ends in the int 1, a rejected
+    // line in exit(1) after its message.
     void LoadRcFile(Options& settings);
     // Applies one rc file: its keys line by line, then its "flag" lines.
     // A rejected line throws a ParseError.
@@ -61,8 +61,9 @@ public:
     // false and the run is in score mode.
     int ScoreToRank(int score, bool forced) const;
 
-    // Fills read from its ACE record, its PHD file and its POLY file (and,
-    // with "-inhibitcleartags", adds its manual genotype tags to contig). A
+    // Read loading (analysis/project/read_loading.cpp): fills read from its
+    // ACE record, its PHD file and its POLY file (and, with
+    // "-inhibitcleartags", adds its manual genotype tags to contig). A
     // missing or unusable PHD or POLY file makes the read not valid; a
     // malformed record or file is reported and ends in the int 1.
     void ReadSequenceData(Contig& contig, Sequence& read);
@@ -74,10 +75,12 @@ public:
     // --- Writing the findings back into the project ---
     // Every rewrite goes through a unique temporary file beside the
     // rewritten file and one rename, so a failure leaves the old file.
-    // PHD tag update (phd_tag_update.cpp): rewrites the read's PHD file with
-    // fresh tags. A read without a PHD file that can be opened is passed
-    // over (a warning at verbosity 1 or more); a file that cannot be
-    // rewritten is reported with the system's reason and ends in the int 1.
+    //
+    // PHD tag update (analysis/project/phd_tag_update.cpp): rewrites the
+    // read's PHD file with fresh tags. A read without a PHD file that can
+    // be opened is passed over (a warning at verbosity 1 or more); a file
+    // that cannot be rewritten is reported with the system's reason and
+    // ends in the int 1.
     void UpdatePhdTags(Contig& contig, Sequence& read);
     // Copies a PHD file without this system's own tags and without its
     // END_SEQUENCE line. Unless complete, the copy must not replace the
@@ -88,17 +91,21 @@ public:
     // One PHD tag block from tagType, tagDate and tagComment.
     void WriteReadTag(std::ostream& out, int start, int end);
     void WriteReadTag(FileWriter& out, int start, int end);
-    // ACE tag update (ace_tag_update.cpp): replaces the run's own consensus
-    // tags by those of the records; a failure ends in a warning and false
-    // (true also when updating is off).
+
+    // ACE tag update (analysis/project/ace_tag_update.cpp): replaces the
+    // run's own consensus tags by those of the records; a failure ends in a
+    // warning and false (true also when updating is off).
     bool UpdateAceFile(const std::vector<ContigUpdate>& updates);
     // One consensus tag through writer from the four tag fields.
     void WriteConsensusTag(int start, int end);
-    // "-clear" (tag_clearing.cpp): removes the own tags from the ACE file
-    // and every PHD file it names; failures end in the int 1.
+
+    // "-clear" (analysis/project/tag_clearing.cpp): removes the own tags
+    // from the ACE file and every PHD file it names; failures end in the
+    // int 1.
     void ClearTags();
-    // Navigation files (navigation_files.cpp); each does nothing unless its
-    // file is switched on.
+
+    // Navigation files (analysis/project/navigation_files.cpp): each does
+    // nothing unless its file is switched on.
     void OpenNavFile();
     void WriteNavRegions(const Contig& contig);
     void CloseNavFile();
@@ -162,7 +169,7 @@ private:
     void OpenReport();
     String ResolveOutputPath(const std::string& name, const char* emptyMessage) const;
 
-    // Loading steps (read_loading.cpp).
+    // Loading steps (analysis/project/read_loading.cpp).
     bool ReadAcePart(Contig& contig, Sequence& read);
     bool ReadPhdPart(Contig& contig, Sequence& read, String& path);
     void ReadPhdRows(Sequence& read, const String& path);
