@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/long_vector.h"
+#include "support/captured_output.h"
 #include "support/scoped_env.h"
 #include "support/temp_project.h"
 #include "tests/pelstrom/trace_bytes.h"
@@ -16,6 +17,7 @@
 
 using Duskmar::String;
 using Duskmar::SyntheticTraceWriter;
+using Duskmar::Testing::CapturedOutput;
 using Duskmar::Testing::ScopedDirectory;
 using Duskmar::Testing::TempProject;
 using pelstrom_test::ExpectedAbif;
@@ -30,11 +32,11 @@ protected:
     // Writes one record and returns the result with the captured streams.
     bool Write(SyntheticTraceWriter& writer, const char* name, const char* sequence)
     {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        CapturedOutput capturedOut(CapturedOutput::kStdout);
+        CapturedOutput capturedErr(CapturedOutput::kStderr);
         const bool result = writer.WriteSequence(String(name), String(sequence));
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        out = capturedOut.Finish();
+        err = capturedErr.Finish();
         return result;
     }
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "report_fixture.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
 
+using Testing::CapturedOutput;
 using Testing::ExpectReport;
 using Testing::ReadReportFile;
 using Testing::ReportSettings;
@@ -370,18 +372,6 @@ TEST_F(NormalOutFileTest, WholeReport)
         stream.str());
 }
 
-// Takes what is written to standard error while it lives.
-class CapturedStderr {
-public:
-    CapturedStderr() : old_(std::cerr.rdbuf(text_.rdbuf())) { }
-    ~CapturedStderr() { std::cerr.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
 // A stream buffer whose device takes nothing, as on a full disk.
 class RefusingBuffer : public std::streambuf {
 protected:
@@ -394,7 +384,7 @@ TEST_F(NormalOutFileTest, CheckReportStreamPassesAGoodStream)
     NormalOutFile writer(&stream, &settings.options, &settings.context);
     writer.WriteHeader();
     writer.WriteFooter();
-    CapturedStderr err;
+    CapturedOutput err(CapturedOutput::kStderr, CapturedOutput::kStreamBuffer);
     EXPECT_NO_THROW(writer.CheckReportStream());
     EXPECT_EQ("", err.Text());
 }
@@ -407,7 +397,7 @@ TEST_F(NormalOutFileTest, CheckReportStreamReportsAFailedWriteToStandardOutput)
     NormalOutFile writer(&failing, &settings.options, &settings.context);
     writer.WriteHeader();
     writer.WriteFooter();
-    CapturedStderr err;
+    CapturedOutput err(CapturedOutput::kStderr, CapturedOutput::kStreamBuffer);
     int thrown = 0;
     try {
         writer.CheckReportStream();
@@ -431,7 +421,7 @@ TEST_F(NormalOutFileTest, CheckReportStreamReportsAFullDevice)
     NormalOutFile writer(&full, &settings.options, &settings.context);
     writer.WriteHeader();
     writer.WriteFooter();
-    CapturedStderr err;
+    CapturedOutput err(CapturedOutput::kStderr, CapturedOutput::kStreamBuffer);
     int thrown = 0;
     try {
         writer.CheckReportStream();

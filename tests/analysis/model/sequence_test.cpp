@@ -10,6 +10,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
+#include "support/captured_output.h"
 
 using namespace Duskmar;
 
@@ -424,16 +425,16 @@ TEST(QualityWindow, InvalidReadWarnsAtVerbosityOne)
     options.verbosity = 1;
     Sequence read(&options);
     Load(read, "ACGTACGT", Repeat(30, 8), 0, false, "shorty");
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput verbose(Testing::CapturedOutput::kStderr);
     read.ApplyQualityWindow(25, 20);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: invalid sequence shorty\n");
+    EXPECT_EQ(verbose.Finish(), "Warning: invalid sequence shorty\n");
 
     options.verbosity = 0;
     Sequence quiet(&options);
     Load(quiet, "ACGTACGT", Repeat(30, 8));
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput silent(Testing::CapturedOutput::kStderr);
     quiet.ApplyQualityWindow(25, 20);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(silent.Finish(), "");
     EXPECT_FALSE(quiet.valid);
 }
 

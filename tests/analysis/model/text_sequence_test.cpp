@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
+
 using namespace Duskmar;
 
 namespace {
@@ -438,9 +440,9 @@ TEST(RepeatRegions, DumpOfTheScoreTables)
     forward[0][1] = 5;
     forward[5][2] = 12;
     backward[1][1] = 7;
-    testing::internal::CaptureStdout();
+    Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
     TextSequence::DumpRepeatScores(text, 2, forward, backward, "consensus");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capturedOut.Finish();
     EXPECT_EQ(out,
         "BEGIN DEBUG: consensus\n"
         "A   5   0   0   0   0   0       0   7   0   0   0   0 \n"
