@@ -9,22 +9,22 @@
 #include <string>
 
 #include "lib/long_vector.h"
+#include "pelstrom/trace_bytes.h"
 #include "support/captured_output.h"
 #include "support/scoped_env.h"
 #include "support/temp_project.h"
-#include "tests/pelstrom/trace_bytes.h"
 #include "vornel/trace_file.h"
 
-using Duskmar::String;
-using Duskmar::SyntheticTraceWriter;
-using Duskmar::Testing::CapturedOutput;
-using Duskmar::Testing::ScopedDirectory;
-using Duskmar::Testing::TempProject;
+namespace Duskmar {
+namespace {
+
+using Testing::CapturedOutput;
+using Testing::ScopedDirectory;
+using Testing::TempProject;
+
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::PaintedChannels;
-
-namespace {
 
 // The writer's project is the current directory, as PWD names it.
 class WriterTest : public ::testing::Test {
@@ -161,3 +161,4 @@ TEST_F(WriterTest, TheTraceReaderReadsTheSameChannelsBack)
 }
 
 }  // namespace
+}  // namespace Duskmar

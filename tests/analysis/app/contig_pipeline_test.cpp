@@ -16,8 +16,8 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/predicates.h"
-#include "tests/support/temp_dir.h"
 #include "support/captured_output.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report_fixture.h"
+#include "analysis/app/report_fixture.h"
 #include "support/captured_output.h"
 
 namespace Duskmar {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/detect/indel_detector.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
 #include "support/captured_output.h"
 
 namespace Duskmar {

@@ -8,7 +8,7 @@
 
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_record.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
 #include "support/captured_output.h"
 
 namespace Duskmar {

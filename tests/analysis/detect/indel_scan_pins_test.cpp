@@ -12,10 +12,10 @@
 
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_record.h"
+#include "analysis/detect/indel_test_reads.h"
 #include "analysis/model/ace_file.h"
 #include "analysis/model/predicates.h"
 #include "analysis/project/run_context.h"
-#include "indel_test_reads.h"
 #include "support/captured_output.h"
 
 namespace Duskmar {

@@ -12,9 +12,9 @@
 #include "analysis/model/predicates.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
+#include "lib/parse_error.h"
 #include "support/captured_output.h"
 #include "support/temp_dir.h"
-#include "lib/parse_error.h"
 
 namespace Duskmar {
 namespace {

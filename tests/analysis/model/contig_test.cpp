@@ -10,8 +10,7 @@
 #include "lib/long_vector.h"
 #include "support/captured_output.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 std::vector<long> Runs(const Contig& contig)
@@ -33,8 +32,6 @@ Sequence* AddRead(Contig& contig, const char* name, int alignStart = 0)
     contig.Append(read);
     return raw;
 }
-
-}  // namespace
 
 TEST(Contig, NewContig)
 {
@@ -173,3 +170,6 @@ TEST(Contig, UpdatePhdFilesAnnouncesTheContigOnlyWhenItHasReads)
     EXPECT_EQ(shown.rfind("  Updating information for Contig1\n", 0), 0u);
     EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
 }
+
+}  // namespace
+}  // namespace Duskmar

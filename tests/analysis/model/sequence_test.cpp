@@ -12,8 +12,7 @@
 #include "analysis/model/text_sequence.h"
 #include "support/captured_output.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 // Gives a read its bases and PHD rows by hand: quality q[i] and peak
@@ -58,8 +57,6 @@ std::string Text(const String& s)
 {
     return std::string(s.data, static_cast<size_t>(s.length));
 }
-
-}  // namespace
 
 TEST(Sequence, InitialValues)
 {
@@ -855,3 +852,6 @@ TEST(Sequence, DumpTable)
         "1\t*\t-1\t-1\t*\t*\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
         "2\tC\t2\t2\tC\tG\t0\t400\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
 }
+
+}  // namespace
+}  // namespace Duskmar

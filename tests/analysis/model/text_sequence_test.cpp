@@ -8,8 +8,7 @@
 
 #include "support/captured_output.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 // Two pads, A, C, a pad, G and T.
@@ -39,8 +38,6 @@ std::string Repeats(const SiteMap<RepeatSite>& repeats)
     }
     return out;
 }
-
-}  // namespace
 
 TEST(TextSequence, NewSequenceIsEmpty)
 {
@@ -449,3 +446,6 @@ TEST(RepeatRegions, DumpOfTheScoreTables)
         "C   0   0   0   0   0  12       0   0   0   0   0   0 \n"
         "END DEBUG: consensus\n\n");
 }
+
+}  // namespace
+}  // namespace Duskmar

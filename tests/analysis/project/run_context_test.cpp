@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "analysis/model/options.h"
+#include "lib/directory.h"
 #include "support/captured_output.h"
 #include "support/temp_dir.h"
-#include "lib/directory.h"
 
 namespace Duskmar {
 namespace {
