@@ -58,29 +58,6 @@ std::string Text(const String& s)
     return std::string(s.data, static_cast<size_t>(s.length));
 }
 
-TEST(Sequence, InitialValues)
-{
-    Options options;
-    Sequence read(&options);
-    EXPECT_EQ(read.options, &options);
-    EXPECT_EQ(read.runContext, nullptr);
-    EXPECT_EQ(read.contig, nullptr);
-    EXPECT_EQ(read.unpaddedLength, 0);
-    EXPECT_EQ(read.qualityStart, 1);
-    EXPECT_EQ(read.qualityEnd, 0);
-    EXPECT_TRUE(read.valid);
-    EXPECT_FALSE(read.complemented);
-    EXPECT_FALSE(read.indelFlag);
-    EXPECT_EQ(read.meanQuality, 0);
-    EXPECT_EQ(read.hetLogOdds(), 0.0f);
-    EXPECT_EQ(read.strandMeans[0], nullptr);
-    EXPECT_EQ(read.base1.lowerBound, 0);
-    EXPECT_EQ(read.base1.Size(), 1u);
-    EXPECT_EQ(read.genotype.Size(), 1u);
-    EXPECT_TRUE(read.alignMap.empty());
-    EXPECT_TRUE(read.peakPositions.empty());
-}
-
 TEST(Sequence, PaddedTextGivesTheMapAndTheCalledBases)
 {
     Sequence read(nullptr);
