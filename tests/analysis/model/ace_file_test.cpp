@@ -636,9 +636,9 @@ protected:
     std::vector<std::string> Passes(const std::string& path, bool indexed)
     {
         std::unique_ptr<AceFile> ace = Open(path);
-        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
+        Testing::CapturedOutput indexErr(Testing::CapturedOutput::kStderr);
         std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
-        capturedErr.Finish();
+        indexErr.Finish();
         std::vector<std::string> passes;
         for (const ContigIndexEntry& entry : index) {
             if (!indexed)
@@ -717,9 +717,9 @@ TEST_F(IndexedPassTest, PassesInAnyOrderMeetWhatFreshObjectsMeet)
     ASSERT_EQ(fresh.size(), 2u);
 
     std::unique_ptr<AceFile> ace = Open(path);
-    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
+    Testing::CapturedOutput indexErr(Testing::CapturedOutput::kStderr);
     const std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
-    capturedErr.Finish();
+    indexErr.Finish();
     for (size_t k : {1u, 0u, 0u, 1u, 0u}) {
         std::string text;
         Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
