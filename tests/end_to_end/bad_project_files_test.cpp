@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -18,15 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
+#include "support/biopython_reader.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
 const std::string kAce = "edit_dir/amplicon1.fasta.screen.ace.1";
-const char kPython[] = "/usr/bin/python3";
 
 // What the parser reads in every ACE file of edit_dir/ and every PHD file
 // of phd_dir/ (but those named after the project), one line per file.
@@ -44,13 +42,6 @@ for name in sorted(os.listdir(project + "/phd_dir")):
             phd = Phd.read(handle)
         print("PHD", name, phd.file_name, len(phd.sites), phd.sites[-1])
 )";
-
-bool HaveParser()
-{
-    const std::string probe = std::string(kPython) +
-        " -c 'import Bio.Sequencing.Ace, Bio.Sequencing.Phd' >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
 
 std::string Canonical(const std::string& dir)
 {
@@ -114,26 +105,16 @@ protected:
     void ExpectReadable(
         const ScratchProject& which, const std::vector<std::string>& skipped = {}) const
     {
-        if (!HaveParser()) {
-            std::cout << "python3-biopython is not installed (" << kPython
-                      << " cannot import Bio.Sequencing): project files not parsed\n";
+        if (!Duskmar::Testing::BiopythonReader::Available())
             return;
-        }
         EXPECT_EQ(Parse(which.dir, skipped), Parse(kExample, skipped));
     }
 
-    std::string Parse(const std::string& dir, const std::vector<std::string>& skipped) const
+    static std::string Parse(const std::string& dir, const std::vector<std::string>& skipped)
     {
-        const std::string script = project.root.Path("parse.py");
-        const std::string out = project.root.Path("parsed.txt");
-        WriteFile(script, kParseScript);
-        std::string command = std::string(kPython) + " " + script + " " + dir;
-        for (const std::string& name : skipped)
-            command += " " + name;
-        const int status = std::system((command + " > " + out + " 2>&1").c_str());
-        const std::string text = ReadFile(out);
-        EXPECT_EQ(status, 0) << text;
-        return text;
+        std::vector<std::string> args{dir};
+        args.insert(args.end(), skipped.begin(), skipped.end());
+        return Duskmar::Testing::BiopythonReader::Run(kParseScript, args);
     }
 
     ScratchProject project;
@@ -349,3 +330,4 @@ TEST_F(BadProjectFiles, ComplementedReferenceCoversItsOwnPositions)
 }
 
 }  // namespace
+}  // namespace EndToEnd

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
@@ -269,3 +268,4 @@ TEST_P(CoreCountIdentity, OneCpuAndAllCpusWriteTheSame)
 }
 
 }  // namespace
+}  // namespace EndToEnd

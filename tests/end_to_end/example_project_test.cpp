@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
@@ -274,3 +273,4 @@ TEST_F(ExampleProject, ClearOnAnUntaggedProjectKeepsTheAceFile)
 }
 
 }  // namespace
+}  // namespace EndToEnd

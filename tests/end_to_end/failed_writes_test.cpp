@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
+#include "support/biopython_reader.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project";
@@ -36,7 +36,6 @@ const std::string kAce = "edit_dir/amplicon1.fasta.screen.ace.1";
 // Contigs that the workers of a parallel run analyse side by side.
 const std::string kMultiContig = std::string(TEST_DATA_DIR) + "/multi_contig";
 const std::vector<std::string> kAnalysis = {"-indel", "-source", "1", "2"};
-const char kPython[] = "/usr/bin/python3";
 
 const std::string kTerminating = "\n\nDUSKMAR is terminating.\n\n";
 
@@ -182,13 +181,6 @@ Outcome Launch(
     return outcome;
 }
 
-bool HaveReaders()
-{
-    const std::string probe = std::string(kPython) +
-        " -c 'import Bio.Sequencing.Ace, Bio.Sequencing.Phd' >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
-
 // Each ACE and PHD file of the project read by the independent parsers:
 // every contig with its reads, every PHD file with its bases.
 const char kReadEveryFile[] = R"(import sys
@@ -205,18 +197,13 @@ for path in sys.argv[1:]:
 
 void ExpectReadable(const ScratchProject& project)
 {
-    if (!HaveReaders()) {
-        std::cout << "note: python3-biopython is not installed: the project files were not read "
-                     "by the independent parsers\n";
+    if (!Duskmar::Testing::BiopythonReader::Available())
         return;
-    }
-    std::string command =
-        std::string(kPython) + " " + project.root.Write("read.py", kReadEveryFile);
+    std::vector<std::string> paths;
     for (const auto& file : Snapshot(project))
         if (!EndsWith(file.first, "/duskmar.out"))
-            command += " " + project.Path(file.first);
-    const std::string log = project.root.Path("read.log");
-    EXPECT_EQ(std::system((command + " > " + log + " 2>&1").c_str()), 0) << ReadFile(log);
+            paths.push_back(project.Path(file.first));
+    Duskmar::Testing::BiopythonReader::Run(kReadEveryFile, paths);
 }
 
 class FailedWrites : public ::testing::Test {
@@ -453,3 +440,4 @@ TEST_F(FailedWrites, InterruptedRewriteLeavesNoTemporaryFile)
 }
 
 }  // namespace
+}  // namespace EndToEnd

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
-#include "tests/vornel/trace_builder.h"
+#include "end_to_end/project_run.h"
+#include "vornel/trace_builder.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 // 200 bases (more than 1501 trace points, so that vornel computes peak
@@ -345,3 +344,4 @@ TEST_F(GeneratedReads, IdenticalReadsGiveNoSite)
 }
 
 }  // namespace
+}  // namespace EndToEnd

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kIndelData = std::string(TEST_DATA_DIR) + "/indel/";
@@ -97,3 +96,4 @@ TEST(IndelTraces, FindsNothingWithoutAnIndel)
 }
 
 }  // namespace
+}  // namespace EndToEnd

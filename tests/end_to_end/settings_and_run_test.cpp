@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kTerminating = "\n\nDUSKMAR is terminating.\n\n";
@@ -469,3 +468,4 @@ TEST_F(SettingsRun, GroupThatSelectsNoReadEmptiesTheContig)
 }
 
 }  // namespace
+}  // namespace EndToEnd

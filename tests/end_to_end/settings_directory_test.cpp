@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
+#include "end_to_end/project_run.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 const std::string kTerminating = "\n\nDUSKMAR is terminating.\n\n";
@@ -41,8 +40,6 @@ protected:
 
     ScratchProject project;
 };
-
-}  // namespace
 
 TEST_F(SettingsDirectoryRun, NamedDirectoryCannotBeOpened)
 {
@@ -97,3 +94,6 @@ TEST_F(SettingsDirectoryRun, SearchedDirectoryIsPassedOver)
             there + "\n" + kTerminating);
     ExpectProjectUntouched();
 }
+
+}  // namespace
+}  // namespace EndToEnd

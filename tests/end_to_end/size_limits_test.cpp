@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/end_to_end/project_run.h"
-#include "tests/vornel/trace_builder.h"
+#include "end_to_end/project_run.h"
+#include "vornel/trace_builder.h"
 
-using namespace EndToEnd;
-
+namespace EndToEnd {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -235,3 +234,4 @@ TEST(SizeLimits, TracesClaimingBillionsOfSamplesAreInvalid)
 }
 
 }  // namespace
+}  // namespace EndToEnd

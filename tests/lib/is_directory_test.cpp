@@ -11,8 +11,10 @@
 
 #include "support/temp_dir.h"
 
-using Duskmar::IsDirectory;
-using Duskmar::Testing::TempDir;
+namespace Duskmar {
+namespace {
+
+using Testing::TempDir;
 
 TEST(IsDirectory, TellsDirectoriesFromEverythingElse)
 {
@@ -40,3 +42,6 @@ TEST(IsDirectory, TellsDirectoriesFromEverythingElse)
         EXPECT_EQ(IsDirectory(c.path.c_str()), c.directory) << c.path;
     EXPECT_FALSE(IsDirectory(nullptr));
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -4,35 +4,23 @@
 
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "lib/output_route.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
 
-// std::cerr and std::cout into strings for the test's lifetime.
-class CapturedStreams {
-public:
-    CapturedStreams() : err(std::cerr.rdbuf(errText.rdbuf())), out(std::cout.rdbuf(outText.rdbuf()))
-    {
-    }
-    ~CapturedStreams()
-    {
-        std::cerr.rdbuf(err);
-        std::cout.rdbuf(out);
-    }
-    std::string Err() const { return errText.str(); }
-    std::string Out() const { return outText.str(); }
+using Testing::CapturedOutput;
 
-private:
-    std::ostringstream errText;
-    std::ostringstream outText;
-    std::streambuf* err;
-    std::streambuf* out;
+// The output only ever goes through std::cerr and std::cout, which is
+// what the ordering is about.
+struct CapturedStreams {
+    CapturedOutput err{CapturedOutput::kStderr, CapturedOutput::kStreamBuffer};
+    CapturedOutput out{CapturedOutput::kStdout, CapturedOutput::kStreamBuffer};
 };
 
 TEST(OrderedOutputTest, HoldsTextAndActionsInTheirOrderUntilItGoesLive)
@@ -51,19 +39,19 @@ TEST(OrderedOutputTest, HoldsTextAndActionsInTheirOrderUntilItGoesLive)
         OutputRoute::Err() << "two\n" << std::flush;
     });
     worker.join();
-    EXPECT_EQ(streams.Err(), "");
+    EXPECT_EQ(streams.err.Text(), "");
     EXPECT_EQ(order, "");
 
     output.GoLive();
-    EXPECT_EQ(streams.Err(), "one 1\n[rename]two\n");
-    EXPECT_EQ(streams.Out(), "table\n");
+    EXPECT_EQ(streams.err.Text(), "one 1\n[rename]two\n");
+    EXPECT_EQ(streams.out.Text(), "table\n");
     EXPECT_EQ(order, "renamed after 'one'");
 
     // Live: straight through, actions at once.
     OutputRoute::Scope route(output);
     OutputRoute::Err() << "three\n";
     OutputRoute::WhenDue([] { std::cerr << "[now]"; });
-    EXPECT_EQ(streams.Err(), "one 1\n[rename]two\nthree\n[now]");
+    EXPECT_EQ(streams.err.Text(), "one 1\n[rename]two\nthree\n[now]");
 }
 
 TEST(OrderedOutputTest, OffTheRouteEverythingGoesStraightToTheStreams)
@@ -73,7 +61,7 @@ TEST(OrderedOutputTest, OffTheRouteEverythingGoesStraightToTheStreams)
     OutputRoute::Err() << "message\n";
     OutputRoute::WhenDue([&ran] { ran = true; });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(streams.Err(), "message\n");
+    EXPECT_EQ(streams.err.Text(), "message\n");
 }
 
 // A failing action is the last thing of its unit: what came after it in
@@ -92,10 +80,10 @@ TEST(OrderedOutputTest, AFailingActionEndsTheUnitThere)
         OutputRoute::Err() << "after\n";
     }
     EXPECT_THROW(output.GoLive(), int);
-    EXPECT_EQ(streams.Err(), "before\nERROR: cannot rename\n");
+    EXPECT_EQ(streams.err.Text(), "before\nERROR: cannot rename\n");
     OutputRoute::Scope route(output);
     OutputRoute::Err() << "later\n";
-    EXPECT_EQ(streams.Err(), "before\nERROR: cannot rename\n");
+    EXPECT_EQ(streams.err.Text(), "before\nERROR: cannot rename\n");
 }
 
 // A dropped unit writes nothing and never runs its actions, whose
@@ -116,7 +104,7 @@ TEST(OrderedOutputTest, DroppedUnitsWriteNothingAndReleaseTheirActions)
     output.Drop();
     EXPECT_TRUE(watch.expired());
     output.GoLive();
-    EXPECT_EQ(streams.Err(), "");
+    EXPECT_EQ(streams.err.Text(), "");
 }
 
 // A helper's part lands where the unit's own thread passes it on: inside
@@ -148,8 +136,8 @@ TEST(OrderedOutputTest, PassedOnPartsJoinTheRouteOfThePassingThread)
         OutputRoute::Err() << "late\n";
     }
     unit.GoLive();
-    EXPECT_EQ(streams.Err(), "before part after\n");
-    EXPECT_EQ(streams.Out(), "row\n");
+    EXPECT_EQ(streams.err.Text(), "before part after\n");
+    EXPECT_EQ(streams.out.Text(), "row\n");
     EXPECT_EQ(order, "renamed");
 
     OrderedOutput straight;
@@ -159,7 +147,7 @@ TEST(OrderedOutputTest, PassedOnPartsJoinTheRouteOfThePassingThread)
         OutputRoute::WhenDue([&order] { order += " again"; });
     }
     straight.PassOn();
-    EXPECT_EQ(streams.Err(), "before part after\ndirect\n");
+    EXPECT_EQ(streams.err.Text(), "before part after\ndirect\n");
     EXPECT_EQ(order, "renamed again");
 }
 
@@ -174,7 +162,7 @@ TEST(OrderedOutputTest, StreamsStartWithTheFormattingOfTheRealOnes)
     output.Out().width(4);
     output.Out() << 7 << '|';
     output.GoLive();
-    EXPECT_EQ(streams.Out(), "7   |");
+    EXPECT_EQ(streams.out.Text(), "7   |");
     EXPECT_EQ(output.Err().tie(), nullptr);
     std::cout.unsetf(std::ios::adjustfield);
 }

@@ -4,17 +4,18 @@
 
 #include <string>
 
+#include "support/captured_output.h"
+
 namespace Duskmar {
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
+using Testing::CapturedOutput;
 
 TEST(ProgressMeterTest, NotATerminalWhenStandardErrorIsCaptured)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(3);
-    GetCapturedStderr();
+    err.Finish();
     EXPECT_FALSE(meter.tty);
     EXPECT_EQ(3, meter.total);
     EXPECT_EQ(0, meter.scaled);
@@ -24,7 +25,7 @@ TEST(ProgressMeterTest, NotATerminalWhenStandardErrorIsCaptured)
 
 TEST(ProgressMeterTest, ThreeStepsPrintTheirPercentagesOnePerLine)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(3);
     meter.Start();
     meter.Advance(nullptr);
@@ -34,24 +35,22 @@ TEST(ProgressMeterTest, ThreeStepsPrintTheirPercentagesOnePerLine)
               "  34% done\n"
               "  67% done\n"
               " 100% done (contig1)\n",
-        GetCapturedStderr());
+        err.Finish());
     EXPECT_EQ(100, meter.percent);
     EXPECT_EQ(300, meter.scaled);
 }
 
 TEST(ProgressMeterTest, PrintsOnlyWhenThePercentageRises)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(200);
     std::string afterFirst;
     for (int step = 1; step <= 200; ++step) {
         meter.Advance("reading sequences");
-        if (step == 1) {
-            afterFirst = GetCapturedStderr();
-            CaptureStderr();
-        }
+        if (step == 1)
+            afterFirst = err.Text();
     }
-    std::string rest = GetCapturedStderr();
+    std::string rest = err.Finish().substr(afterFirst.size());
     EXPECT_EQ("   1% done (reading sequences)\n", afterFirst);
     int printed = 0;
     for (char c : rest)
@@ -64,20 +63,20 @@ TEST(ProgressMeterTest, PrintsOnlyWhenThePercentageRises)
 
 TEST(ProgressMeterTest, EmptyRangeNeitherLoopsNorPrints)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(0);
     meter.Start();
     meter.Advance("x");
     meter.Advance(nullptr);
     ProgressMeter negative(-5);
     negative.Advance(nullptr);
-    EXPECT_EQ("   0% done\n", GetCapturedStderr());
+    EXPECT_EQ("   0% done\n", err.Finish());
     EXPECT_EQ(0, meter.percent);
 }
 
 TEST(ProgressMeterTest, SetTotalStartsANewRangeKeepingThePercentage)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(2);
     meter.Advance(nullptr);
     meter.Advance(nullptr);
@@ -91,12 +90,12 @@ TEST(ProgressMeterTest, SetTotalStartsANewRangeKeepingThePercentage)
               " 100% done\n"
               " 100% done\n"
               " 125% done\n",
-        GetCapturedStderr());
+        err.Finish());
 }
 
 TEST(ProgressMeterTest, TerminalRedrawsTheLineInPlace)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(2);
     meter.tty = true;
     meter.Start();
@@ -105,15 +104,15 @@ TEST(ProgressMeterTest, TerminalRedrawsTheLineInPlace)
     EXPECT_EQ("\033[2K   0% done\033[A\n"
               "\033[2K  50% done (c)\033[A\n"
               "\033[2K",
-        GetCapturedStderr());
+        err.Finish());
 }
 
 TEST(ProgressMeterTest, EraseLineWritesNothingOffATerminal)
 {
-    CaptureStderr();
+    CapturedOutput err(CapturedOutput::kStderr);
     ProgressMeter meter(1);
     meter.EraseLine();
-    EXPECT_EQ("", GetCapturedStderr());
+    EXPECT_EQ("", err.Finish());
 }
 
 }  // namespace

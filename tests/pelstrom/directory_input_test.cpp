@@ -10,8 +10,11 @@
 
 #include "support/temp_project.h"
 
-using Duskmar::Testing::RunResult;
-using Duskmar::Testing::TempProject;
+namespace Duskmar {
+namespace {
+
+using Testing::RunResult;
+using Testing::TempProject;
 
 TEST(PelstromDirectoryInput, DirectoryForTheFastaFileCannotBeOpened)
 {
@@ -35,3 +38,6 @@ TEST(PelstromDirectoryInput, DirectoryForTheFastaFileCannotBeOpened)
             EXPECT_TRUE(std::filesystem::is_empty(project.Path(sub))) << sub;
     }
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -10,9 +10,7 @@
 
 #include "support/temp_dir.h"
 
-using Duskmar::FastaReader;
-using Duskmar::String;
-
+namespace Duskmar {
 namespace {
 
 using Records = std::vector<std::pair<std::string, std::string>>;
@@ -78,3 +76,4 @@ TEST(FastaReader, FileThatCannotBeOpenedHasNoRecord)
 }
 
 }  // namespace
+}  // namespace Duskmar

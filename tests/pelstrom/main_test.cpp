@@ -11,18 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "pelstrom/trace_bytes.h"
 #include "support/temp_project.h"
-#include "tests/pelstrom/trace_bytes.h"
 
-using Duskmar::Testing::ReadFile;
-using Duskmar::Testing::RunResult;
-using Duskmar::Testing::TempProject;
+namespace Duskmar {
+namespace {
+
+using Testing::ReadFile;
+using Testing::RunResult;
+using Testing::TempProject;
+
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::FromHex;
 using pelstrom_test::MaskedTime;
-
-namespace {
 
 const std::string kBin = PELSTROM_BIN;
 const std::string kData = std::string(TEST_DATA_DIR) + "/pelstrom/";
@@ -572,3 +574,4 @@ TEST_F(IndependentReader, ReadsTheAbifSamples)
 }
 
 }  // namespace
+}  // namespace Duskmar

@@ -9,20 +9,22 @@
 #include <string>
 
 #include "lib/long_vector.h"
+#include "pelstrom/trace_bytes.h"
+#include "support/captured_output.h"
 #include "support/scoped_env.h"
 #include "support/temp_project.h"
-#include "tests/pelstrom/trace_bytes.h"
 #include "vornel/trace_file.h"
 
-using Duskmar::String;
-using Duskmar::SyntheticTraceWriter;
-using Duskmar::Testing::ScopedDirectory;
-using Duskmar::Testing::TempProject;
+namespace Duskmar {
+namespace {
+
+using Testing::CapturedOutput;
+using Testing::ScopedDirectory;
+using Testing::TempProject;
+
 using pelstrom_test::ExpectedAbif;
 using pelstrom_test::ExpectedScf;
 using pelstrom_test::PaintedChannels;
-
-namespace {
 
 // The writer's project is the current directory, as PWD names it.
 class WriterTest : public ::testing::Test {
@@ -30,11 +32,11 @@ protected:
     // Writes one record and returns the result with the captured streams.
     bool Write(SyntheticTraceWriter& writer, const char* name, const char* sequence)
     {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        CapturedOutput capturedOut(CapturedOutput::kStdout);
+        CapturedOutput capturedErr(CapturedOutput::kStderr);
         const bool result = writer.WriteSequence(String(name), String(sequence));
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        out = capturedOut.Finish();
+        err = capturedErr.Finish();
         return result;
     }
 
@@ -159,3 +161,4 @@ TEST_F(WriterTest, TheTraceReaderReadsTheSameChannelsBack)
 }
 
 }  // namespace
+}  // namespace Duskmar

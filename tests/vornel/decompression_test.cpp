@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_project.h"
-#include "tests/vornel/program_texts.h"
+#include "vornel/program_texts.h"
+
+namespace Vornel {
+namespace {
 
 using Duskmar::Testing::ListDir;
 using Duskmar::Testing::ReadFile;
@@ -27,8 +30,6 @@ using Duskmar::Testing::RunSettings;
 using Duskmar::Testing::TempProject;
 
 using namespace VornelTest;
-
-namespace {
 
 // What each look at a working directory that no longer exists prints.
 const std::string kNoWorkingDirectory = "Warning: getpwd failed: 2\n";
@@ -103,8 +104,6 @@ protected:
 
     TempProject project;
 };
-
-}  // namespace
 
 TEST_F(CompressedTraceRun, WorkingDirectoryThatCannotHoldFilesDoesNotMatter)
 {
@@ -204,3 +203,6 @@ TEST_F(CompressedTraceRun, DamagedArchiveIsStillAnInvalidTrace)
         EXPECT_EQ(project.List(""), kProjectEntries);
     }
 }
+
+}  // namespace
+}  // namespace Vornel

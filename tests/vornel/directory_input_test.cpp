@@ -11,15 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_project.h"
-#include "tests/vornel/program_texts.h"
+#include "vornel/program_texts.h"
+
+namespace Vornel {
+namespace {
 
 using Duskmar::Testing::ReadFile;
 using Duskmar::Testing::RunResult;
 using Duskmar::Testing::TempProject;
 
 using namespace VornelTest;
-
-namespace {
 
 const std::vector<std::string> kNothing;
 
@@ -39,8 +40,6 @@ protected:
 
     TempProject project;
 };
-
-}  // namespace
 
 TEST_F(DirectoryInPlaceOfAFile, ListFileCannotBeOpened)
 {
@@ -89,3 +88,6 @@ TEST_F(DirectoryInPlaceOfAFile, RcDirectoryIsPassedOverLikeAMissingFile)
         std::remove(project.Path("phd_dir/" + c.written).c_str());
     }
 }
+
+}  // namespace
+}  // namespace Vornel

@@ -6,14 +6,14 @@
 
 #include "lib/parse_error.h"
 #include "support/scoped_env.h"
-#include "tests/vornel/trace_builder.h"
+#include "vornel/trace_builder.h"
 
-using Vornel::GeneratorOptions;
+namespace Vornel {
+namespace {
+
 using namespace VornelTest;
 using Duskmar::Testing::ScopedDirectory;
 using Duskmar::Testing::ScopedEnv;
-
-namespace {
 
 Duskmar::ParseError FlagError(const std::vector<std::string>& words, const std::string& source)
 {
@@ -26,8 +26,6 @@ Duskmar::ParseError FlagError(const std::vector<std::string>& words, const std::
     ADD_FAILURE() << "no error";
     return Duskmar::ParseError("", "", 0);
 }
-
-}  // namespace
 
 TEST(GeneratorOptions, Defaults)
 {
@@ -170,3 +168,6 @@ TEST(GeneratorOptions, RcErrorsNameTheFileAndLine)
         }
     }
 }
+
+}  // namespace
+}  // namespace Vornel

@@ -9,14 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
-#include "tests/vornel/trace_builder.h"
-#include "tests/vornel/program_texts.h"
+#include "vornel/program_texts.h"
+#include "vornel/trace_builder.h"
+
+namespace Vornel {
+namespace {
 
 using namespace VornelTest;
 using Duskmar::Testing::RunProgram;
 using Duskmar::Testing::RunResult;
-
-namespace {
 
 // What the progress meter prints over n traces on a stream that is no
 // terminal.
@@ -104,8 +105,6 @@ TraceData Sixty(int q = 30)
 {
     return TraceData::Simple(700, std::string(60, 'A').replace(0, 4, "ACGT"), q);
 }
-
-}  // namespace
 
 // ---- the conversion ----
 
@@ -656,3 +655,6 @@ TEST_F(VornelRun, CriticalSignalPrintsTheBannerAndExitsWithItsNumber)
         EXPECT_TRUE(std::regex_match(err.substr(kBanner.size()), banner)) << err;
     }
 }
+
+}  // namespace
+}  // namespace Vornel

@@ -9,8 +9,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 
-using Vornel::OutputText;
-
+namespace Vornel {
 namespace {
 
 std::string TextOf(const OutputText& text)
@@ -105,3 +104,4 @@ TEST(OutputTextTest, ClearKeepsNothingOfTheLastFileAndGrowsPastItsFirstSize)
 }
 
 }  // namespace
+}  // namespace Vornel

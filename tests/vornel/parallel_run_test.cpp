@@ -28,18 +28,19 @@
 
 #include "support/program_run.h"
 #include "support/temp_dir.h"
-#include "tests/vornel/program_texts.h"
-#include "tests/vornel/trace_builder.h"
+#include "vornel/program_texts.h"
+#include "vornel/trace_builder.h"
 
 extern char** environ;
+
+namespace Vornel {
+namespace {
 
 using Duskmar::Testing::ReadFile;
 using Duskmar::Testing::TempDir;
 using Duskmar::Testing::WriteFile;
 
 using namespace VornelTest;
-
-namespace {
 
 // Small enough for the PHD files and the small traces, too small for the
 // POLY files of the real traces and for their decompressed copies.
@@ -478,3 +479,4 @@ TEST(ParallelRunEndedBySignal, LeavesNoTemporaryFileAndOnlyTheFinishedTraces)
 }
 
 }  // namespace
+}  // namespace Vornel

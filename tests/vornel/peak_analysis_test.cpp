@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using Vornel::PeakAnalysis;
-
+namespace Vornel {
 namespace {
 
 struct Trace {
@@ -35,8 +34,6 @@ struct Analysed {
 };
 
 const int A = 0, C = 1, G = 2, T = 3;
-
-}  // namespace
 
 TEST(PeakAnalysis, LargestSampleIsScaledTo65280)
 {
@@ -395,8 +392,6 @@ TEST(PeakAnalysis, SummedSignalStartsAtSample1499)
     EXPECT_EQ(r.work[1699], 0);
 }
 
-namespace {
-
 // The areas by the plain walk: every run of non-zero samples in turn, the
 // bases passed with one cursor.
 std::vector<long long> AreasByEveryRun(
@@ -449,8 +444,6 @@ void ExpectSecondBasesByFirstStrongest(const Trace& t, const PeakAnalysis& a)
     }
 }
 
-}  // namespace
-
 // The area walk skips the runs that end before the cursor's base. Traces
 // of scattered runs and gaps, with calls of every letter, so that bases
 // without a peak in a channel (position 0) come between bases far ahead,
@@ -499,3 +492,6 @@ TEST(PeakAnalysis, TotalOfARunPastTheBlockSumsIsExact)
     ASSERT_GT(r.analysis.area[A][0], 0);
     EXPECT_EQ(r.analysis.area[A], AreasByEveryRun(t.ch[A], r.analysis, A));
 }
+
+}  // namespace
+}  // namespace Vornel

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/vornel/trace_builder.h"
+#include "vornel/trace_builder.h"
 
-using Vornel::TemporaryFile;
+namespace Vornel {
+namespace {
+
 using namespace VornelTest;
 
 TEST(TemporaryFile, MadeWithThePrefixAndRemovedOnEveryPath)
@@ -38,3 +40,6 @@ TEST(TemporaryFile, CreateFailsWhereNoFileCanBeMade)
     EXPECT_FALSE(t.IsOpen());
     EXPECT_EQ(t.Path(), "");
 }
+
+}  // namespace
+}  // namespace Vornel

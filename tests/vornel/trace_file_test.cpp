@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "support/scoped_env.h"
-#include "tests/vornel/trace_builder.h"
+#include "vornel/trace_builder.h"
+
+namespace Vornel {
+namespace {
 
 using namespace VornelTest;
 using Duskmar::String;
-using Vornel::TraceFile;
-
-namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/vornel/";
 
@@ -74,8 +74,6 @@ void ExpectSmall(const TraceFile& t)
     EXPECT_EQ(t.bases, "ACGTN");
     EXPECT_EQ(t.peaks, (std::vector<int>{10, 20, 30, 0, 10, 40}));
 }
-
-}  // namespace
 
 // ---- SCF ----
 
@@ -278,8 +276,6 @@ TEST_F(TraceFileTest, TemporaryNameIsTempAndTheDate)
 
 // ---- invalid traces ----
 
-namespace {
-
 // File position of the entry named name/number in a built ABIF file.
 std::size_t EntryPos(const AbifBuilder& b, const std::string& name, std::uint32_t number)
 {
@@ -288,8 +284,6 @@ std::size_t EntryPos(const AbifBuilder& b, const std::string& name, std::uint32_
             return AbifBuilder::EntryAt(i);
     return 0;
 }
-
-}  // namespace
 
 TEST_F(TraceFileTest, InconsistentAbifIsNotATrace)
 {
@@ -580,3 +574,6 @@ TEST_F(TraceFileTest, RealAbifAndItsScfConversionsAgree)
     }
     EXPECT_TRUE(ListDir(dir.path).empty());
 }
+
+}  // namespace
+}  // namespace Vornel

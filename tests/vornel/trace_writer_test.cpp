@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/vornel/trace_builder.h"
+#include "vornel/trace_builder.h"
 #include "vornel/trace_file.h"
+
+namespace Vornel {
+namespace {
 
 using namespace VornelTest;
 
@@ -31,3 +34,6 @@ TEST(TraceWriter, WritesAnScfFileThatReadsBack)
     EXPECT_EQ(trace.channels[2], (std::vector<std::uint16_t>{300, 0, 0}));
     EXPECT_EQ(trace.channels[3], (std::vector<std::uint16_t>{9, 8, 7}));
 }
+
+}  // namespace
+}  // namespace Vornel

@@ -16,7 +16,8 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/predicates.h"
-#include "tests/support/temp_dir.h"
+#include "support/captured_output.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
@@ -64,7 +65,7 @@ public:
     // The names of the contigs in the order they were emitted.
     std::vector<std::string> Run(int threads, std::chrono::milliseconds firstEmit)
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
         const auto index = ace.ReadContigIndex();
         std::vector<std::string> emitted;
@@ -82,7 +83,7 @@ public:
                 emit(*contig);
             }
         }
-        messages = ::testing::internal::GetCapturedStderr();
+        messages = capturedErr.Finish();
         return emitted;
     }
 

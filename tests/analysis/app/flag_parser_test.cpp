@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/model/options.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -26,8 +25,8 @@ struct Outcome {
 
 Outcome Parse(Options& options, const Words& words, const std::string& source = kCommandLine)
 {
-    std::ostringstream captured;
-    std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
+    Testing::CapturedOutput captured(
+        Testing::CapturedOutput::kStderr, Testing::CapturedOutput::kStreamBuffer);
     Outcome outcome;
     try {
         options.ParseFlags(source, words);
@@ -35,8 +34,7 @@ Outcome Parse(Options& options, const Words& words, const std::string& source = 
         outcome.threw = true;
         outcome.thrown = status;
     }
-    std::cerr.rdbuf(saved);
-    outcome.errors = captured.str();
+    outcome.errors = captured.Finish();
     return outcome;
 }
 

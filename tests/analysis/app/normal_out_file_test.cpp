@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "report_fixture.h"
+#include "analysis/app/report_fixture.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
 
+using Testing::CapturedOutput;
 using Testing::ExpectReport;
 using Testing::ReadReportFile;
 using Testing::ReportSettings;
@@ -370,18 +372,6 @@ TEST_F(NormalOutFileTest, WholeReport)
         stream.str());
 }
 
-// Takes what is written to standard error while it lives.
-class CapturedStderr {
-public:
-    CapturedStderr() : old_(std::cerr.rdbuf(text_.rdbuf())) { }
-    ~CapturedStderr() { std::cerr.rdbuf(old_); }
-    std::string Text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
-
 // A stream buffer whose device takes nothing, as on a full disk.
 class RefusingBuffer : public std::streambuf {
 protected:
@@ -389,58 +379,61 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-TEST_F(NormalOutFileTest, CheckReportStreamPassesAGoodStream)
-{
-    NormalOutFile writer(&stream, &settings.options, &settings.context);
-    writer.WriteHeader();
-    writer.WriteFooter();
-    CapturedStderr err;
-    EXPECT_NO_THROW(writer.CheckReportStream());
-    EXPECT_EQ("", err.Text());
-}
+// The devices a report goes to; a full one only fails when the buffered
+// report reaches it, so the check must flush before it looks.
+enum class ReportDevice { kGood, kRefusingStandardOutput, kFullFile };
 
-TEST_F(NormalOutFileTest, CheckReportStreamReportsAFailedWriteToStandardOutput)
+struct ReportStreamCase {
+    const char* name;
+    ReportDevice device;
+    int status;  // what the check throws; 0 for nothing
+    const char* errors;
+};
+
+class CheckReportStreamTest : public NormalOutFileTest,
+                              public ::testing::WithParamInterface<ReportStreamCase> { };
+
+TEST_P(CheckReportStreamTest, SaysWhereTheReportCouldNotBeWritten)
 {
+    const ReportStreamCase& c = GetParam();
     RefusingBuffer refusing;
     std::ostream failing(&refusing);
-    failing.setf(std::ios::left, std::ios::adjustfield);
-    NormalOutFile writer(&failing, &settings.options, &settings.context);
+    std::ofstream full;
+    std::ostream* report = &stream;
+    if (c.device == ReportDevice::kRefusingStandardOutput) {
+        report = &failing;
+    } else if (c.device == ReportDevice::kFullFile) {
+        full.open("/dev/full");
+        if (!full.is_open())
+            GTEST_SKIP() << "no /dev/full on this system";
+        settings.options.outputToFile = true;
+        settings.context.reportPath = String("/dev/full");
+        report = &full;
+    }
+    report->setf(std::ios::left, std::ios::adjustfield);
+    NormalOutFile writer(report, &settings.options, &settings.context);
     writer.WriteHeader();
     writer.WriteFooter();
-    CapturedStderr err;
+    CapturedOutput err(CapturedOutput::kStderr, CapturedOutput::kStreamBuffer);
     int thrown = 0;
     try {
         writer.CheckReportStream();
     } catch (int status) {
         thrown = status;
     }
-    EXPECT_EQ(1, thrown);
-    EXPECT_EQ("ERROR: cannot write the report to standard output\n", err.Text());
+    EXPECT_EQ(c.status, thrown);
+    EXPECT_EQ(c.errors, err.Text());
 }
 
-// A real device without room: the writes only fail when the buffered
-// report reaches it, so the check must flush before it looks.
-TEST_F(NormalOutFileTest, CheckReportStreamReportsAFullDevice)
-{
-    std::ofstream full("/dev/full");
-    if (!full.is_open())
-        GTEST_SKIP() << "no /dev/full on this system";
-    full.setf(std::ios::left, std::ios::adjustfield);
-    settings.options.outputToFile = true;
-    settings.context.reportPath = String("/dev/full");
-    NormalOutFile writer(&full, &settings.options, &settings.context);
-    writer.WriteHeader();
-    writer.WriteFooter();
-    CapturedStderr err;
-    int thrown = 0;
-    try {
-        writer.CheckReportStream();
-    } catch (int status) {
-        thrown = status;
-    }
-    EXPECT_EQ(1, thrown);
-    EXPECT_EQ("ERROR: cannot write the report to `/dev/full'\n", err.Text());
-}
+INSTANTIATE_TEST_SUITE_P(Devices, CheckReportStreamTest,
+    ::testing::Values(ReportStreamCase{"GoodStreamPasses", ReportDevice::kGood, 0, ""},
+        ReportStreamCase{"FailedWriteToStandardOutput", ReportDevice::kRefusingStandardOutput, 1,
+            "ERROR: cannot write the report to standard output\n"},
+        ReportStreamCase{"FullDevice", ReportDevice::kFullFile, 1,
+            "ERROR: cannot write the report to `/dev/full'\n"}),
+    [](const ::testing::TestParamInfo<ReportStreamCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace Duskmar

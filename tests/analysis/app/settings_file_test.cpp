@@ -8,6 +8,7 @@
 #include "analysis/model/options.h"
 #include "analysis/project/run_context.h"
 #include "lib/parse_error.h"
+#include "support/captured_output.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -52,14 +53,14 @@ protected:
     {
         context.options = &options;
         std::string path = Write("work/settings", text);
-        testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.LoadOptionsFile(path);
         } catch (...) {
-            testing::internal::GetCapturedStderr();
+            capturedErr.Finish();
             throw;
         }
-        return testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     // LoadRcFile's result: its standard error, and whether it threw the int 1.
@@ -71,14 +72,14 @@ protected:
     Outcome LoadRc(RunContext& context, Options& options)
     {
         Outcome outcome{"", false};
-        testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.LoadRcFile(options);
         } catch (int status) {
             EXPECT_EQ(status, 1);
             outcome.threw = true;
         }
-        outcome.errors = testing::internal::GetCapturedStderr();
+        outcome.errors = capturedErr.Finish();
         return outcome;
     }
 
@@ -189,14 +190,14 @@ TEST_F(SettingsFileTest, AFlagErrorNamesTheFileAndEndsInTheInt1)
     Options options;
     context.options = &options;
     std::string path = Write("work/settings", "refID keep\nflag -tagsource x -nosuch\n");
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     int status = 0;
     try {
         context.LoadOptionsFile(path);
     } catch (int thrown) {
         status = thrown;
     }
-    std::string errors = testing::internal::GetCapturedStderr();
+    std::string errors = capturedErr.Finish();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(errors,
         "Loading options from " + path + "\nERROR in " + path + ": invalid option -nosuch\n");

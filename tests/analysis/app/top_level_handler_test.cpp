@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "lib/parse_error.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -20,11 +19,10 @@ struct Outcome {
 
 Outcome RunCapturingErrors(const std::function<void()>& run)
 {
-    std::ostringstream captured;
-    std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
+    Testing::CapturedOutput captured(
+        Testing::CapturedOutput::kStderr, Testing::CapturedOutput::kStreamBuffer);
     int status = RunInsideTopLevelHandlers(run);
-    std::cerr.rdbuf(saved);
-    return {status, captured.str()};
+    return {status, captured.Finish()};
 }
 
 const std::string kReportLine = std::string(kReportProblemsLine) + "\n";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report_fixture.h"
+#include "analysis/app/report_fixture.h"
 #include "support/program_run.h"
 
 namespace Duskmar {

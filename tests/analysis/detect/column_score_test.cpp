@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detect/read_fixture.h"
 #include "analysis/model/column.h"
 #include "analysis/model/options.h"
 #include "analysis/model/sequence.h"
-#include "tests/analysis/detect/read_fixture.h"
 
 namespace Duskmar {
 namespace {

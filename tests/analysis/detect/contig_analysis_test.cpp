@@ -14,6 +14,7 @@
 
 #include "analysis/detect/contig_project.h"
 #include "analysis/model/contig.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -698,11 +699,11 @@ TEST_P(BothModes, PlantedProjectFixture)
     context.columnTagTypes.insert("column");
     StringTrue all;
     AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     auto index = ace.ReadContigIndex();
     std::unique_ptr<Contig> contig = ace.ReadContig(index->front());
     contig->Process(options);
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     const std::string expected = Testing::ReadFile(
         root + (GetParam() == kWindowed ? "planted#windowed.sites" : "planted#in_memory.sites"));
     EXPECT_EQ(Decisions(*contig), expected);

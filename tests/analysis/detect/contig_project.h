@@ -22,6 +22,7 @@
 #include "analysis/model/predicates.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "support/captured_output.h"
 #include "support/temp_dir.h"
 
 namespace Duskmar {
@@ -102,17 +103,16 @@ public:
             if (read.withPhd)
                 WriteTraceFiles(read);
         AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         std::unique_ptr<Contig> contig;
         try {
             auto index = ace.ReadContigIndex();
             contig = ace.ReadContig(index->front());
         } catch (...) {
-            ADD_FAILURE() << "the ACE file was not read:\n"
-                          << ::testing::internal::GetCapturedStderr();
+            ADD_FAILURE() << "the ACE file was not read:\n" << capturedErr.Finish();
             throw;
         }
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         return contig;
     }
 
@@ -128,15 +128,15 @@ public:
     void Run(Contig& contig, bool windowed, int threads = 1)
     {
         options.lowMemory = windowed;
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             contig.Process(options, threads);
         } catch (...) {
-            log = ::testing::internal::GetCapturedStderr();
+            log = capturedErr.Finish();
             ADD_FAILURE() << "the analysis failed:\n" << log;
             throw;
         }
-        log = ::testing::internal::GetCapturedStderr();
+        log = capturedErr.Finish();
     }
 
     std::string PhdPath(const std::string& name) const

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "analysis/detect/indel_detector.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -49,9 +50,9 @@ TEST(RepeatFreeIntervals, RepeatsAsTheFinderFilesThem)
         text.replace(199, block.size(), block);  // the repeat starts at 201
         TestContig t(text);
         IndelDetector detector(false, t.options.minRepeatCopies);
-        testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         detector.PrepareContig(t.contig);
-        testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         ASSERT_EQ(t.contig.tandemRepeats.size(), 1u) << copies;
         const RepeatSite& repeat = t.contig.tandemRepeats.begin()->second;
         EXPECT_EQ(repeat.period, 2);
@@ -138,11 +139,11 @@ TEST(PrepareContig, RepeatsLengthsAndReadDepth)
     t.AddPlainRead("a", 1, 100);
     t.AddPlainRead("b", 50, 250);
     IndelDetector detector(true, t.options.minRepeatCopies);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.PrepareContig(t.contig);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    const std::string out = capturedOut.Finish();
+    EXPECT_EQ(capturedErr.Finish(),
         "Searching for indel sites with insertion/deletion lengths up to 7/7\n");
     ASSERT_EQ(t.contig.tandemRepeats.size(), 1u);
     const RepeatSite& repeat = t.contig.tandemRepeats.begin()->second;
@@ -164,9 +165,9 @@ TEST(PrepareContig, ShortContigGetsNoReadDepth)
     TestContig t(IndelTest::PlainConsensus(20));
     t.AddPlainRead("a", 1, 20);
     IndelDetector detector(true, t.options.minRepeatCopies);
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.PrepareContig(t.contig);
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_TRUE(detector.readDepth.empty());
 }
 
@@ -174,9 +175,9 @@ TEST(PrepareContig, LoadedReadsAddToTheDepthOfAWindowedAnalysis)
 {
     TestContig t(IndelTest::PlainConsensus(300));
     IndelDetector detector(true, t.options.minRepeatCopies);
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.PrepareContig(t.contig);  // nothing loaded yet
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_EQ(detector.readDepth[60], 0);
     detector.AddLoadedRead(t.contig, t.AddPlainRead("a", 1, 100));
     detector.AddLoadedRead(t.contig, t.AddPlainRead("b", 50, 250));
@@ -207,12 +208,12 @@ protected:
     const IndelRecord* Scan(Sequence& read, bool writeData = false)
     {
         detector.reset(new IndelDetector(writeData, t.options.minRepeatCopies));
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
+        Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
         detector->PrepareContig(t.contig);
         detector->ScanSequence(t.contig, read, t.contig.consensus);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        capturedOut.Finish();
+        capturedErr.Finish();
         const auto found = detector->records.find(String(read.name));
         return found == detector->records.end() ? nullptr : &found->second;
     }

@@ -6,7 +6,8 @@
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_logistic.h"
 #include "analysis/detect/indel_random_source.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -48,9 +49,9 @@ protected:
 
     std::string Analyze()
     {
-        testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         detector.AnalyzeLoci(t.contig);
-        return testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     const IndelReadCall& Call(const char* name) { return t.contig.indelReadCalls.at(200).at(name); }
@@ -137,9 +138,9 @@ TEST_F(Loci, ScoreLimitIsInclusive)
         fresh.contig.indelScoreLimit = static_cast<float>(limit);
         IndelDetector d(false, fresh.options.minRepeatCopies);
         d.records.emplace(String("r1"), Hit(200, 2, 2.0));
-        testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         d.AnalyzeLoci(fresh.contig);
-        testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         EXPECT_EQ(fresh.contig.indelSites.size(), limit == percent ? 1u : 0u) << limit;
     }
 }
@@ -220,9 +221,9 @@ TEST_F(Loci, ExtraBasesDecideWhenTwoReadsShowThem)
     g.contig.indelScoreLimit = 0.0f;
     IndelDetector d(false, g.options.minRepeatCopies);
     d.records.emplace(String("p"), Hit(190, 2, 3.0));
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     d.AnalyzeLoci(g.contig);
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     const auto& calls = g.contig.indelReadCalls.at(190);
     EXPECT_EQ(calls.at("p").state, 'H');
     EXPECT_EQ(calls.at("a1").state, 'L');  // scoreA above 0.2
@@ -239,9 +240,9 @@ TEST_F(Loci, SamplesPoolTheirReads)
     g.contig.sourceIdStart = 0;
     IndelDetector d(false, g.options.minRepeatCopies);
     d.records.emplace(String("s1a"), Hit(200, 3, 2.0));
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     d.AnalyzeLoci(g.contig);
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     // Sample s1's best hit has llr 2: 0.28 in the first pass (prior 0.05),
     // then the prior becomes the mean of the two samples' posteriors.
     const double first = 0.05 / 0.95 * std::exp(2.0) / (1 + 0.05 / 0.95 * std::exp(2.0));
@@ -296,9 +297,9 @@ TEST_F(Loci, PlantedIndelFromScanToReadCalls)
 {
     for (const char* name : {"r1", "r3", "r5"})
         t.PlantIndel(*t.contig.FindSequence(String(name)), 200, 3);
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.Run(t.contig);
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     ASSERT_EQ(t.contig.indelSites.size(), 1u);
     const IndelSite& site = t.contig.indelSites[0];
     EXPECT_NEAR(site.position, 200, 4);  // the best hit's breakpoint
@@ -318,9 +319,9 @@ TEST_F(Loci, RunScansEveryUsableRead)
 {
     t.PlantIndel(*t.contig.FindSequence(String("r1")), 200, 3);
     t.contig.FindSequence(String("r2"))->valid = false;
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.Run(t.contig);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = capturedErr.Finish();
     EXPECT_NE(err.find("Searching for indel sites with insertion/deletion lengths up to 15/15\n"),
         std::string::npos);
     EXPECT_EQ(detector.records.size(), 4u);

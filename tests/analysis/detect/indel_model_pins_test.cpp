@@ -8,7 +8,8 @@
 
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_record.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -108,10 +109,10 @@ std::string ScanConsensus()
 // The read scan's record of read, with the detector's tables as they are.
 IndelRecord Scan(TestContig& t, Sequence& read, IndelDetector& detector)
 {
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.PrepareContig(t.contig);
     detector.ScanSequence(t.contig, read, t.contig.consensus);
-    testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     const auto found = detector.records.find(String(read.name));
     EXPECT_NE(found, detector.records.end());
     return found == detector.records.end() ? IndelRecord() : found->second;

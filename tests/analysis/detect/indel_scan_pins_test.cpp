@@ -12,10 +12,11 @@
 
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_record.h"
+#include "analysis/detect/indel_test_reads.h"
 #include "analysis/model/ace_file.h"
 #include "analysis/model/predicates.h"
 #include "analysis/project/run_context.h"
-#include "indel_test_reads.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -49,12 +50,12 @@ public:
         context.phdDir = String(root + "phd_dir/");
         context.polyDir = String(root + "poly_dir/");
         AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         auto index = ace.ReadContigIndex();
         contig = ace.ReadContig(index->front());
         for (Sequence* read : *contig)
             read->Read(contig.get(), options.qualityLimit, options.qualityWindow);
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
     }
 
     Options options;
@@ -70,9 +71,9 @@ std::vector<std::string> RealFits(const std::string& name)
     RealProject p(name);
     Contig& contig = *p.contig;
     IndelDetector detector(false, p.options.minRepeatCopies);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.PrepareContig(contig);
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     std::vector<std::string> fits;
     for (Sequence* read : contig) {
         detector.ScanSequence(contig, *read, contig.consensus);

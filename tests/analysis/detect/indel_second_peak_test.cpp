@@ -5,7 +5,7 @@
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_record.h"
 #include "analysis/detect/indel_second_peak.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
 
 namespace Duskmar {
 namespace {

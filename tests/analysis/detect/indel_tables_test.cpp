@@ -6,7 +6,8 @@
 
 #include "analysis/detect/indel_detector.h"
 #include "analysis/detect/indel_random_source.h"
-#include "indel_test_reads.h"
+#include "analysis/detect/indel_test_reads.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -118,11 +119,11 @@ TEST(DataTables, WrittenByTheLociAnalysis)
     detector.records.emplace(String("r1"), hit);
     detector.records.emplace(String(longName.c_str()), IndelRecord());
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     detector.AnalyzeLoci(t.contig);
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string out = capturedOut.Finish();
+    capturedErr.Finish();
     IndelRandomSource::Restore();
 
     std::istringstream lines(out);
@@ -147,9 +148,9 @@ TEST(DataTables, NoLocusTableWithoutHits)
     t.AddPlainRead("r1", 1, 380);
     IndelDetector detector(true, t.options.minRepeatCopies);
     detector.records.emplace(String("r1"), IndelRecord());
-    testing::internal::CaptureStdout();
+    Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
     detector.AnalyzeLoci(t.contig);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capturedOut.Finish();
     EXPECT_EQ(out, std::string(kHeader) + std::string(28, ' ') + "r1 " + kFreshRow);
 }
 

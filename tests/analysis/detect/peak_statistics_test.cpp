@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detect/read_fixture.h"
 #include "analysis/model/contig.h"
 #include "analysis/model/sequence.h"
-#include "tests/analysis/detect/read_fixture.h"
 
 namespace Duskmar {
 namespace {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/detect/read_fixture.h"
 #include "analysis/model/contig.h"
 #include "analysis/model/sequence.h"
-#include "tests/analysis/detect/read_fixture.h"
 
 namespace Duskmar {
 namespace {

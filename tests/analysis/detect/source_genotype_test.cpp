@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/detect/read_fixture.h"
 #include "analysis/model/column.h"
 #include "analysis/model/sequence.h"
-#include "tests/analysis/detect/read_fixture.h"
 
 namespace Duskmar {
 namespace {

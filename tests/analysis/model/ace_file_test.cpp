@@ -12,8 +12,9 @@
 #include "analysis/model/predicates.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
-#include "support/temp_dir.h"
 #include "lib/parse_error.h"
+#include "support/captured_output.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
@@ -61,15 +62,15 @@ protected:
 
     std::vector<ContigIndexEntry> Index(const std::string& path)
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         std::unique_ptr<std::vector<ContigIndexEntry>> index;
         try {
             index = Open(path)->ReadContigIndex();
         } catch (...) {
-            stderrText = ::testing::internal::GetCapturedStderr();
+            stderrText = capturedErr.Finish();
             throw;
         }
-        stderrText = ::testing::internal::GetCapturedStderr();
+        stderrText = capturedErr.Finish();
         return *index;
     }
 
@@ -85,15 +86,15 @@ protected:
 
     std::unique_ptr<Contig> Read(const std::string& path, const ContigIndexEntry& entry)
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         std::unique_ptr<Contig> contig;
         try {
             contig = Open(path)->ReadContig(entry);
         } catch (...) {
-            stderrText = ::testing::internal::GetCapturedStderr();
+            stderrText = capturedErr.Finish();
             throw;
         }
-        stderrText = ::testing::internal::GetCapturedStderr();
+        stderrText = capturedErr.Finish();
         return contig;
     }
 
@@ -635,21 +636,21 @@ protected:
     std::vector<std::string> Passes(const std::string& path, bool indexed)
     {
         std::unique_ptr<AceFile> ace = Open(path);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput indexErr(Testing::CapturedOutput::kStderr);
         std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
-        ::testing::internal::GetCapturedStderr();
+        indexErr.Finish();
         std::vector<std::string> passes;
         for (const ContigIndexEntry& entry : index) {
             if (!indexed)
                 ace = Open(path);
             std::string text;
-            ::testing::internal::CaptureStderr();
+            Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
             try {
                 text = ContigText(*ace->ReadContig(entry));
             } catch (const ParseError& e) {
                 text = e.what();
             }
-            passes.push_back(text + ::testing::internal::GetCapturedStderr());
+            passes.push_back(text + capturedErr.Finish());
         }
         return passes;
     }
@@ -716,18 +717,18 @@ TEST_F(IndexedPassTest, PassesInAnyOrderMeetWhatFreshObjectsMeet)
     ASSERT_EQ(fresh.size(), 2u);
 
     std::unique_ptr<AceFile> ace = Open(path);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput indexErr(Testing::CapturedOutput::kStderr);
     const std::vector<ContigIndexEntry> index = *ace->ReadContigIndex();
-    ::testing::internal::GetCapturedStderr();
+    indexErr.Finish();
     for (size_t k : {1u, 0u, 0u, 1u, 0u}) {
         std::string text;
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             text = ContigText(*ace->ReadContig(index[k]));
         } catch (const ParseError& e) {
             text = e.what();
         }
-        EXPECT_EQ(text + ::testing::internal::GetCapturedStderr(), fresh[k]) << k;
+        EXPECT_EQ(text + capturedErr.Finish(), fresh[k]) << k;
     }
 }
 

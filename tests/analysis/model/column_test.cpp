@@ -9,8 +9,7 @@
 #include "analysis/model/options.h"
 #include "analysis/model/sequence.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 // Reads that the test owns, as the contig owns them in the program.
@@ -53,8 +52,6 @@ Options Grouping(char length, int start)
     options.sourceIdStart = start;
     return options;
 }
-
-}  // namespace
 
 TEST(Column, NewColumnIsEmpty)
 {
@@ -287,3 +284,6 @@ TEST(Source, DestroyingSourcesLeavesTheReads)
     // checks that nothing is freed twice).
     EXPECT_EQ(read->name, "s1x");
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -5,8 +5,7 @@
 #include <memory>
 #include <vector>
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 // Records its destruction, so that a test sees which elements a list freed.
@@ -24,8 +23,6 @@ std::vector<int> Ids(const std::list<Tracked*>& list)
         ids.push_back(t ? t->id : 0);
     return ids;
 }
-
-}  // namespace
 
 TEST(AutoPtrList, NewListHasNoCursorAndDeleteAllOnEmptyListDoesNothing)
 {
@@ -188,3 +185,6 @@ TEST(OffsetArray, EmptyRangeAndOtherLowerBounds)
     EXPECT_EQ(negative.lowerBound, 3);
     EXPECT_EQ(negative[3], 0);
 }
+
+}  // namespace
+}  // namespace Duskmar

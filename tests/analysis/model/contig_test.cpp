@@ -8,9 +8,9 @@
 
 #include "analysis/model/options.h"
 #include "lib/long_vector.h"
+#include "support/captured_output.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 std::vector<long> Runs(const Contig& contig)
@@ -32,8 +32,6 @@ Sequence* AddRead(Contig& contig, const char* name, int alignStart = 0)
     contig.Append(read);
     return raw;
 }
-
-}  // namespace
 
 TEST(Contig, NewContig)
 {
@@ -155,20 +153,23 @@ TEST(Contig, UpdatePhdFilesAnnouncesTheContigOnlyWhenItHasReads)
     Options options;
     Contig contig(&options);
     contig.consensus.Init(String("Contig1"), 0, false);
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput noReads(Testing::CapturedOutput::kStderr);
     contig.UpdatePhdFiles(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(noReads.Finish(), "");
 
     // Reads without a run context have no PHD file to write.
     AddRead(contig, "a");
     AddRead(contig, "b");
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput twoReads(Testing::CapturedOutput::kStderr);
     contig.UpdatePhdFiles(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  Updating information for Contig1\n");
+    EXPECT_EQ(twoReads.Finish(), "  Updating information for Contig1\n");
 
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput withProgress(Testing::CapturedOutput::kStderr);
     contig.UpdatePhdFiles(true);
-    const std::string shown = testing::internal::GetCapturedStderr();
+    const std::string shown = withProgress.Finish();
     EXPECT_EQ(shown.rfind("  Updating information for Contig1\n", 0), 0u);
     EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
 }
+
+}  // namespace
+}  // namespace Duskmar

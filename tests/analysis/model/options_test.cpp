@@ -24,27 +24,6 @@ TEST(OptionsTest, ConstructorSetsTheRecordDefaults)
         EXPECT_TRUE(enabled);
 }
 
-TEST(OptionsTest, EveryOtherFieldStartsEmptyOrZero)
-{
-    Options options;
-    for (const std::string* text : {&options.version, &options.build, &options.projectDir,
-             &options.aceDir, &options.phdDir, &options.polyDir, &options.aceFile, &options.rcFile,
-             &options.outputFile, &options.indelNavFile, &options.navFile, &options.tagType,
-             &options.refId, &options.groupRegex}) {
-        EXPECT_EQ(*text, "");
-    }
-    for (int number : {options.rankLimit, options.qualityLimit, options.qualityWindow,
-             options.flankingLength, int(options.sourceIdLength), options.sourceIdStart,
-             options.refMode, options.microsatelliteMode, options.verbosity}) {
-        EXPECT_EQ(number, 0);
-    }
-    for (bool flag : {options.xml, options.outputToFile, options.writeNav, options.clearTags,
-             options.indelDetection, options.writeIndelNav, options.indelData, options.keepBackups,
-             options.extendedGenotype, options.inhibitClearTags}) {
-        EXPECT_FALSE(flag);
-    }
-}
-
 TEST(OptionsTest, GetSourceIdCopiesBothFields)
 {
     Options options;

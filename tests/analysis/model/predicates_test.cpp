@@ -6,7 +6,8 @@
 #include <string>
 #include <type_traits>
 
-using namespace Duskmar;
+namespace Duskmar {
+namespace {
 
 TEST(StringTrue, SelectsEveryName)
 {
@@ -80,3 +81,6 @@ TEST(BadRegexp, IsAStdException)
     const BadRegexp copy(error);
     EXPECT_STREQ(copy.Pattern(), "(x");
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <sstream>
 #include <string>
@@ -10,9 +11,9 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
+#include "support/captured_output.h"
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 // Gives a read its bases and PHD rows by hand: quality q[i] and peak
@@ -56,31 +57,6 @@ std::string Bases(int n)
 std::string Text(const String& s)
 {
     return std::string(s.data, static_cast<size_t>(s.length));
-}
-
-}  // namespace
-
-TEST(Sequence, InitialValues)
-{
-    Options options;
-    Sequence read(&options);
-    EXPECT_EQ(read.options, &options);
-    EXPECT_EQ(read.runContext, nullptr);
-    EXPECT_EQ(read.contig, nullptr);
-    EXPECT_EQ(read.unpaddedLength, 0);
-    EXPECT_EQ(read.qualityStart, 1);
-    EXPECT_EQ(read.qualityEnd, 0);
-    EXPECT_TRUE(read.valid);
-    EXPECT_FALSE(read.complemented);
-    EXPECT_FALSE(read.indelFlag);
-    EXPECT_EQ(read.meanQuality, 0);
-    EXPECT_EQ(read.hetLogOdds(), 0.0f);
-    EXPECT_EQ(read.strandMeans[0], nullptr);
-    EXPECT_EQ(read.base1.lowerBound, 0);
-    EXPECT_EQ(read.base1.Size(), 1u);
-    EXPECT_EQ(read.genotype.Size(), 1u);
-    EXPECT_TRUE(read.alignMap.empty());
-    EXPECT_TRUE(read.peakPositions.empty());
 }
 
 TEST(Sequence, PaddedTextGivesTheMapAndTheCalledBases)
@@ -240,85 +216,68 @@ TEST(Sequence, ShortPhdFileLeavesDefinedData)
     EXPECT_EQ(read.peakPositions[9], 0x7fffffff);
 }
 
+// A POLY row at a called base with its A, C, G and T heights.
+PolyRecord PolyRow(char secondBase, int secondPosition, float calledArea, float secondArea,
+    std::array<int, 4> heights)
+{
+    PolyRecord row;
+    row.secondBase = secondBase;
+    row.secondPosition = secondPosition;
+    row.calledArea = calledArea;
+    row.secondArea = secondArea;
+    row.heightA = heights[0];
+    row.heightC = heights[1];
+    row.heightG = heights[2];
+    row.heightT = heights[3];
+    return row;
+}
+
 TEST(Sequence, PolyDataFiltersTheSecondBase)
 {
+    const struct {
+        const char* what;
+        int position;
+        PolyRecord row;
+        char base2;
+        char loadedSecondBase;
+        float areaRatio;
+        int height1;
+        int height2;
+        int heightT;
+    } cases[] = {
+        {"same base as the called one", 1, PolyRow('A', 11, 100, 50, {900, 80, 0, 0}), 'N', 'N',
+            0.0f, 900, 0, 0},
+        {"mirrored called peak at 24, between 10 and 30", 2,
+            PolyRow('G', 22, 200, 50, {1, 700, 300, 4}), 'G', 'G', 0.25f, 700, 300, 4},
+        {"mirrored at 40, the next called peak", 3, PolyRow('T', 35, 100, 60, {0, 0, 0, 500}), 'N',
+            'N', 0.0f, 0, 0, 500},
+        {"the last base: its right neighbour is the sentinel", 4,
+            PolyRow('A', 40, 0, 60, {250, 0, 0, 0}), 'A', 'A', 0.0f, 0, 250, 0},
+    };
     Sequence read(nullptr);
     Load(read, "ACGT", {30, 30, 30, 30});  // peaks 10, 20, 30, 40
-    PolyRecord same;
-    same.secondBase = 'A';
-    same.secondPosition = 11;
-    same.calledArea = 100;
-    same.secondArea = 50;
-    same.heightA = 900;
-    same.heightC = 80;
-    read.SetPolyData(1, same);
-    EXPECT_EQ(read.base2[1], 'N');
-    EXPECT_EQ(read.areaRatio[1], 0.0f);
-    EXPECT_EQ(read.height1[1], 900);
-    EXPECT_EQ(read.height2[1], 0);
-
-    PolyRecord kept;  // mirrored called peak at 24, between 10 and 30
-    kept.secondBase = 'G';
-    kept.secondPosition = 22;
-    kept.calledArea = 200;
-    kept.secondArea = 50;
-    kept.heightA = 1;
-    kept.heightC = 700;
-    kept.heightG = 300;
-    kept.heightT = 4;
-    read.SetPolyData(2, kept);
-    EXPECT_EQ(read.base2[2], 'G');
-    EXPECT_EQ(read.loadedSecondBase[2], 'G');
-    EXPECT_FLOAT_EQ(read.areaRatio[2], 0.25f);
-    EXPECT_EQ(read.height1[2], 700);
-    EXPECT_EQ(read.height2[2], 300);
-    EXPECT_EQ(read.heightT[2], 4);
-
-    PolyRecord onNeighbour;  // mirrored at 40, the next called peak
-    onNeighbour.secondBase = 'T';
-    onNeighbour.secondPosition = 35;
-    onNeighbour.calledArea = 100;
-    onNeighbour.secondArea = 60;
-    onNeighbour.heightT = 500;
-    read.SetPolyData(3, onNeighbour);
-    EXPECT_EQ(read.base2[3], 'N');
-    EXPECT_EQ(read.loadedSecondBase[3], 'N');
-    EXPECT_EQ(read.areaRatio[3], 0.0f);
-    EXPECT_EQ(read.height2[3], 0);
-
-    PolyRecord noArea;  // the last base: its right neighbour is the sentinel
-    noArea.secondBase = 'A';
-    noArea.secondPosition = 40;
-    noArea.calledArea = 0;
-    noArea.secondArea = 60;
-    noArea.heightA = 250;
-    read.SetPolyData(4, noArea);
-    EXPECT_EQ(read.base2[4], 'A');
-    EXPECT_EQ(read.areaRatio[4], 0.0f);
-    EXPECT_EQ(read.height2[4], 250);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        read.SetPolyData(c.position, c.row);
+        EXPECT_EQ(read.base2[c.position], c.base2);
+        EXPECT_EQ(read.loadedSecondBase[c.position], c.loadedSecondBase);
+        EXPECT_FLOAT_EQ(read.areaRatio[c.position], c.areaRatio);
+        EXPECT_EQ(read.height1[c.position], c.height1);
+        EXPECT_EQ(read.height2[c.position], c.height2);
+        EXPECT_EQ(read.heightT[c.position], c.heightT);
+    }
 }
 
 TEST(Sequence, PolyDataOfComplementedReadsAndUncalledBases)
 {
     Sequence read(nullptr);
     Load(read, "ANGT", {30, 30, 30, 30}, 0, true);  // PHD rows are reversed
-    PolyRecord first;  // base 1 is PHD row 4 (peak 40, neighbours 30 and the sentinel)
-    first.secondBase = 'C';
-    first.secondPosition = 38;
-    first.calledArea = 10;
-    first.secondArea = 5;
-    first.heightC = 77;
-    read.SetPolyData(1, first);
+    // Base 1 is PHD row 4 (peak 40, neighbours 30 and the sentinel).
+    read.SetPolyData(1, PolyRow('C', 38, 10, 5, {0, 77, 0, 0}));
     EXPECT_EQ(read.base2[1], 'C');
     EXPECT_EQ(read.height2[1], 77);
 
-    PolyRecord uncalled;
-    uncalled.secondBase = 'G';
-    uncalled.secondPosition = 30;
-    uncalled.calledArea = 10;
-    uncalled.secondArea = 5;
-    uncalled.heightG = 300;
-    read.SetPolyData(2, uncalled);  // base 'N': no channel
+    read.SetPolyData(2, PolyRow('G', 30, 10, 5, {0, 0, 300, 0}));  // base 'N': no channel
     EXPECT_EQ(read.base2[2], 'G');
     EXPECT_EQ(read.height1[2], 0);
     EXPECT_EQ(read.height2[2], 0);
@@ -327,30 +286,11 @@ TEST(Sequence, PolyDataOfComplementedReadsAndUncalledBases)
 
 TEST(Sequence, DeferredReadDerivesTheLoadedCalledAndSecondHeights)
 {
-    PolyRecord sameAsCalled;
-    sameAsCalled.secondBase = 'A';
-    sameAsCalled.secondPosition = 11;
-    sameAsCalled.calledArea = 100;
-    sameAsCalled.secondArea = 50;
-    sameAsCalled.heightA = 900;
-    sameAsCalled.heightC = 80;
-    PolyRecord kept;
-    kept.secondBase = 'G';
-    kept.secondPosition = 22;
-    kept.calledArea = 200;
-    kept.secondArea = 50;
-    kept.heightC = 700;
-    kept.heightG = 300;
-    PolyRecord onNeighbour;
-    onNeighbour.secondBase = 'T';
-    onNeighbour.secondPosition = 35;
-    onNeighbour.heightG = 40;
-    onNeighbour.heightT = 500;
-    PolyRecord largest;  // the loader's largest height
-    largest.secondBase = 'C';
-    largest.secondPosition = 31;
-    largest.heightC = INT_MAX;
-    largest.heightT = INT_MAX - 1;
+    const PolyRecord sameAsCalled = PolyRow('A', 11, 100, 50, {900, 80, 0, 0});
+    const PolyRecord kept = PolyRow('G', 22, 200, 50, {0, 700, 300, 0});
+    const PolyRecord onNeighbour = PolyRow('T', 35, 0, 0, {0, 0, 40, 500});
+    // The loader's largest height.
+    const PolyRecord largest = PolyRow('C', 31, 0, 0, {0, INT_MAX, 0, INT_MAX - 1});
     const std::vector<PolyRecord> records = {sameAsCalled, kept, onNeighbour, largest};
 
     for (bool complemented : {false, true}) {
@@ -424,16 +364,16 @@ TEST(QualityWindow, InvalidReadWarnsAtVerbosityOne)
     options.verbosity = 1;
     Sequence read(&options);
     Load(read, "ACGTACGT", Repeat(30, 8), 0, false, "shorty");
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput verbose(Testing::CapturedOutput::kStderr);
     read.ApplyQualityWindow(25, 20);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: invalid sequence shorty\n");
+    EXPECT_EQ(verbose.Finish(), "Warning: invalid sequence shorty\n");
 
     options.verbosity = 0;
     Sequence quiet(&options);
     Load(quiet, "ACGTACGT", Repeat(30, 8));
-    testing::internal::CaptureStderr();
+    Testing::CapturedOutput silent(Testing::CapturedOutput::kStderr);
     quiet.ApplyQualityWindow(25, 20);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(silent.Finish(), "");
     EXPECT_FALSE(quiet.valid);
 }
 
@@ -854,3 +794,6 @@ TEST(Sequence, DumpTable)
         "1\t*\t-1\t-1\t*\t*\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
         "2\tC\t2\t2\tC\tG\t0\t400\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace Duskmar;
-
+namespace Duskmar {
 namespace {
 
 ManualSite Tag(int start, const char* type)
@@ -22,8 +21,6 @@ std::vector<std::string> Types(const SiteMap<ManualSite>& map)
         types.push_back(std::to_string(entry.first) + ":" + entry.second.type.data);
     return types;
 }
-
-}  // namespace
 
 TEST(SiteRecords, PositionIsTheKeyOfEveryRecord)
 {
@@ -133,3 +130,6 @@ TEST(SiteMap, ReplacingTheRecordUnderTheCursorUnsetsIt)
     EXPECT_EQ(tags.cursor, tags.end());
     EXPECT_EQ(Types(tags), (std::vector<std::string>{"3:b"}));
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-using namespace Duskmar;
+#include "support/captured_output.h"
 
+namespace Duskmar {
 namespace {
 
 // Two pads, A, C, a pad, G and T.
@@ -37,8 +38,6 @@ std::string Repeats(const SiteMap<RepeatSite>& repeats)
     }
     return out;
 }
-
-}  // namespace
 
 TEST(TextSequence, NewSequenceIsEmpty)
 {
@@ -438,12 +437,15 @@ TEST(RepeatRegions, DumpOfTheScoreTables)
     forward[0][1] = 5;
     forward[5][2] = 12;
     backward[1][1] = 7;
-    testing::internal::CaptureStdout();
+    Testing::CapturedOutput capturedOut(Testing::CapturedOutput::kStdout);
     TextSequence::DumpRepeatScores(text, 2, forward, backward, "consensus");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capturedOut.Finish();
     EXPECT_EQ(out,
         "BEGIN DEBUG: consensus\n"
         "A   5   0   0   0   0   0       0   7   0   0   0   0 \n"
         "C   0   0   0   0   0  12       0   0   0   0   0   0 \n"
         "END DEBUG: consensus\n\n");
 }
+
+}  // namespace
+}  // namespace Duskmar

@@ -9,6 +9,7 @@
 
 #include "analysis/project/contig_update.h"
 #include "analysis/project/tag_fixture.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -46,9 +47,9 @@ protected:
     std::string Update()
     {
         std::vector<ContigUpdate> updates{record};
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         context.UpdateAceFile(updates);
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     std::string Ace() const { return Read(context.aceFilePath); }
@@ -166,13 +167,13 @@ TEST_F(AceUpdateTest, SaysWhetherTheFileWasUpdated)
 {
     AddSite(4, 0.95f, true);
     std::vector<ContigUpdate> updates{record};
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     const bool missing = context.UpdateAceFile(updates);
     WriteAce(kAceHead);
     const bool updated = context.UpdateAceFile(updates);
     context.update = false;
     const bool notAsked = context.UpdateAceFile(updates);
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_FALSE(missing);
     EXPECT_TRUE(updated);
     EXPECT_TRUE(notAsked);

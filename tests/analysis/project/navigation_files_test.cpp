@@ -7,6 +7,7 @@
 
 #include "analysis/project/tag_fixture.h"
 #include "lib/file_reader.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -25,14 +26,14 @@ protected:
 
     std::string Run()
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         context.OpenNavFile();
         context.OpenIndelNavFile();
         context.WriteNavRegions(contig);
         context.WriteIndelNavRegions(contig);
         context.CloseNavFile();
         context.CloseIndelNavFile();
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     static std::string SnpRegion(int position, int comment)

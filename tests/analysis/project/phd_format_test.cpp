@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace Duskmar;
+namespace Duskmar {
+namespace {
 
 TEST(PhdFormat, HeaderRowsAndEndOfTheConverter)
 {
@@ -72,3 +73,6 @@ TEST(PhdFormat, KeywordsForReaders)
     EXPECT_STREQ(PhdFormat::kFileSuffix, ".phd.1");
     EXPECT_STREQ(PhdFormat::kTagDateFormat, "\nDATE: %M/%D/%y %h:%m:%s");
 }
+
+}  // namespace
+}  // namespace Duskmar

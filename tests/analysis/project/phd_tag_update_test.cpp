@@ -11,6 +11,8 @@
 
 #include "analysis/project/tag_fixture.h"
 
+#include "support/captured_output.h"
+
 namespace Duskmar {
 namespace {
 
@@ -29,7 +31,7 @@ protected:
     std::string Update(Sequence& read)
     {
         thrown.clear();
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.UpdatePhdTags(contig, read);
         } catch (int code) {
@@ -37,7 +39,7 @@ protected:
         } catch (const std::exception&) {
             thrown = "exception";
         }
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     // The ten-base read r1 with its PHD file.

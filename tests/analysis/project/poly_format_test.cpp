@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace Duskmar;
+namespace Duskmar {
+namespace {
 
 TEST(PolyFormat, ConverterRows)
 {
@@ -36,3 +37,6 @@ TEST(PolyFormat, HeaderScales)
     EXPECT_EQ(PolyFormat::kRowWords, 12);
     EXPECT_STREQ(PolyFormat::kFileSuffix, ".poly");
 }
+
+}  // namespace
+}  // namespace Duskmar

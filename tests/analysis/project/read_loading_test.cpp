@@ -22,6 +22,7 @@
 #include "analysis/model/predicates.h"
 #include "analysis/model/sequence.h"
 #include "analysis/project/run_context.h"
+#include "support/captured_output.h"
 #include "support/temp_dir.h"
 
 namespace Duskmar {
@@ -97,10 +98,10 @@ protected:
     {
         dir.Write("edit_dir/p.ace", AceText(read));
         AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         auto index = ace.ReadContigIndex();
         contig = ace.ReadContig(index->front());
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         EXPECT_EQ(contig->size(), 1u);
         return *contig->front();
     }
@@ -110,13 +111,13 @@ protected:
     std::string Load(Sequence& read)
     {
         code = 0;
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.ReadSequenceData(*contig, read);
         } catch (int thrown) {
             code = thrown;
         }
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     void WritePhd(const std::string& name, const std::string& text)
@@ -642,9 +643,9 @@ TEST_F(LoadTest, AceRecordErrors)
     // A read text that runs to the end of the file has no QA line.
     dir.Write("edit_dir/p.ace", "AS 1 1\n\nCO c 4\nACGT\n\nAF r U 1\nRD r 4\nACGT\n");
     AceFile file(context.aceFilePath.c_str(), &options, &context, &all);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     contig = file.ReadContig(file.ReadContigIndex()->front());
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_EQ(Load(*contig->front()), "Error reading QA line\n");
     EXPECT_EQ(code, 1);
 }
@@ -684,9 +685,9 @@ protected:
     {
         dir.Write("edit_dir/p.ace", ace);
         AceFile file(context.aceFilePath.c_str(), &options, &context, &all);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         contig = file.ReadContig(file.ReadContigIndex()->front());
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         taken.clear();
         for (const AceReadText& text : contig->aceTexts)
             taken += text.complete ? 'y' : 'n';
@@ -806,14 +807,14 @@ TEST_F(LoadTest, UnreadableAceFileRaisesARuntimeError)
 {
     Sequence& read = Standard({});
     context.aceFilePath = dir.Path("gone.ace");
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     try {
         context.ReadSequenceData(*contig, read);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "unable to seek in ACE file " + dir.Path("gone.ace"));
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "While loading sequence r:\n");
+    EXPECT_EQ(capturedErr.Finish(), "While loading sequence r:\n");
 }
 
 TEST_F(LoadTest, VerboseLoadingNamesEachFile)
@@ -956,9 +957,9 @@ TEST_F(LoadTest, EditorSampleRecordsAreLoaded)
 {
     context.aceFilePath = std::string(TEST_DATA_DIR) + "/ace/editor_sample.ace";
     AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     contig = ace.ReadContig(ace.ReadContigIndex()->front());
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     ASSERT_EQ(contig->size(), 8u);
     Sequence& read = *contig->front();
     EXPECT_EQ(Load(read), "    Unable to open file " + phdDir + "K26-217c.phd.1 - skipping.\n");
@@ -994,9 +995,9 @@ TEST_F(LoadTest, ContigAndReadBeyondFourGibibytes)
     WritePhd("r.phd.1", PhdText(kPhdRows));
     WritePoly("r.poly", PolyText({"A 10 100 0 N 0 0 0 7 7 7 7"}));
     AceFile ace(context.aceFilePath.c_str(), &options, &context, &all);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     contig = ace.ReadContig(ContigIndexEntry{"c", offset, 3});
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     ASSERT_EQ(contig->size(), 1u);
     Sequence& read = *contig->front();
     EXPECT_EQ(static_cast<std::streamoff>(read.acePosition), offset + 30);
@@ -1015,9 +1016,9 @@ TEST_F(LoadTest, SequenceReadLoadsAndCounts)
     // The analysis sizes the counts before it loads the reads.
     for (std::vector<int>& counts : contig->baseCounts)
         counts.assign(static_cast<size_t>(contig->paddedLength), 0);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     read.Read(contig.get(), 20, 2);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capturedErr.Finish(), "");
     EXPECT_EQ(read.contig, contig.get());
     EXPECT_TRUE(read.valid);
     EXPECT_EQ(read.spanStart, 0);
@@ -1031,9 +1032,9 @@ TEST_F(LoadTest, SequenceReadLoadsAndCounts)
     Sequence& gone = Prepare(AceRead());
     for (std::vector<int>& counts : contig->baseCounts)
         counts.assign(static_cast<size_t>(contig->paddedLength), 0);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput goneErr(Testing::CapturedOutput::kStderr);
     gone.Read(contig.get(), 20, 2);
-    ::testing::internal::GetCapturedStderr();
+    goneErr.Finish();
     EXPECT_FALSE(gone.valid);
     EXPECT_EQ(contig->baseCounts[0][0], 0);
 }

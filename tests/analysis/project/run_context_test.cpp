@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "analysis/model/options.h"
-#include "support/temp_dir.h"
 #include "lib/directory.h"
+#include "support/captured_output.h"
+#include "support/temp_dir.h"
 
 namespace Duskmar {
 namespace {
@@ -46,14 +47,14 @@ protected:
     // Runs the set-up and returns what it printed on standard error.
     std::string RunSetup()
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.SetupFiles();
         } catch (...) {
-            error = ::testing::internal::GetCapturedStderr();
+            error = capturedErr.Finish();
             throw;
         }
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     // Runs the set-up, which must fail with the int thrown; returns that int
@@ -178,7 +179,7 @@ TEST_F(SetupTest, MissingDirectoryIsReported)
         RunContext run;
         run.options = &fresh;
         std::string path = other.Path("") + missing + "/";
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         EXPECT_THROW(
             {
                 try {
@@ -191,7 +192,7 @@ TEST_F(SetupTest, MissingDirectoryIsReported)
             int);
         std::string expected =
             std::string("ERROR: ") + Directory::NotFound(path).Message() + " " + path + "\n";
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+        EXPECT_EQ(capturedErr.Finish(), expected);
     }
 }
 
@@ -211,9 +212,9 @@ TEST_F(SetupTest, ReadOnlyDirectoriesFailOnlyWhenUpdating)
     run.currentDir = String(dir.Path(""));
     chmod((Project() + "edit_dir/").c_str(), 0500);
     chmod((Project() + "poly_dir/").c_str(), 0500);
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     EXPECT_NO_THROW(run.SetupFiles());
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_FALSE(run.update);
     EXPECT_EQ(readOnly.aceFile, "p.ace");
 }
@@ -264,14 +265,14 @@ TEST(AceFileChoiceTest, HighestNumberWinsAndTheFirstNameOnATie)
         RunContext context;
         context.options = &options;
         SCOPED_TRACE(c.chosen);
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         int code = 0;
         try {
             context.SetupFiles();
         } catch (int thrown) {
             code = thrown;
         }
-        std::string err = ::testing::internal::GetCapturedStderr();
+        std::string err = capturedErr.Finish();
         if (c.chosen.empty()) {
             EXPECT_EQ(code, 2);
             EXPECT_EQ(err, "ERROR: no ACE file was found in " + dir.Path("edit_dir/"));
@@ -308,9 +309,9 @@ TEST_F(SetupTest, NamedAceFileThatOpensNowhereIsKeptAsGiven)
         RunContext run;
         run.options = &named;
         run.currentDir = String(dir.Path(""));
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         run.SetupFiles();
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         EXPECT_EQ(run.aceFilePath, name);
     }
 }
@@ -401,9 +402,9 @@ TEST_F(SetupTest, NavigationNamesGetTheirSuffixOnce)
         RunContext run;
         run.options = &named;
         run.currentDir = String(dir.Path(""));
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         run.SetupFiles();
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         EXPECT_EQ(Text(run.navFilePath), dir.Path("") + c.path) << c.name;
         EXPECT_EQ(Text(run.indelNavFilePath), dir.Path("") + c.path) << c.name;
     }
@@ -423,9 +424,9 @@ TEST_F(SetupTest, NavigationNamesEndingInSlashEndWithTheIntTwo)
     RunContext run;
     run.options = &indel;
     run.currentDir = String(dir.Path(""));
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     EXPECT_THROW(run.SetupFiles(), int);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capturedErr.Finish(),
         "Writing output to standard output.\n\nERROR: no indel nav file specified in /abs/");
 }
 
@@ -456,9 +457,9 @@ TEST_F(SetupTest, RankLimitSetsTheScoreLimit)
         RunContext run;
         run.options = &ranked;
         run.currentDir = String(dir.Path(""));
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         run.SetupFiles();
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
         EXPECT_EQ(run.rankLimit, c.first);
         EXPECT_FLOAT_EQ(ranked.scoreLimit, c.second) << c.first;
     }

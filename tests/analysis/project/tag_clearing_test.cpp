@@ -7,6 +7,8 @@
 
 #include "analysis/project/tag_fixture.h"
 
+#include "support/captured_output.h"
+
 namespace Duskmar {
 namespace {
 
@@ -32,13 +34,13 @@ protected:
     std::string Clear()
     {
         thrown = 0;
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
             context.ClearTags();
         } catch (int code) {
             thrown = code;
         }
-        return ::testing::internal::GetCapturedStderr();
+        return capturedErr.Finish();
     }
 
     std::string Ace() const { return Read(context.aceFilePath); }

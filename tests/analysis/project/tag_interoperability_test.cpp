@@ -10,6 +10,7 @@
 
 #include "analysis/project/contig_update.h"
 #include "analysis/project/tag_fixture.h"
+#include "support/captured_output.h"
 
 namespace Duskmar {
 namespace {
@@ -67,11 +68,11 @@ protected:
 
     void Run()
     {
-        ::testing::internal::CaptureStderr();
+        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         context.UpdatePhdTags(contig, *read);
         std::vector<ContigUpdate> updates{record};
         context.UpdateAceFile(updates);
-        ::testing::internal::GetCapturedStderr();
+        capturedErr.Finish();
     }
 
     void Prepare()
@@ -127,9 +128,9 @@ TEST_F(InteroperabilityTest, RewrittenFilesStayReadable)
     EXPECT_NE(phd.find("TYPE: heterozygoteAG\nSOURCE: duskMar\nUNPADDED_READ_POS: 160 160\n"),
         std::string::npos);
 
-    ::testing::internal::CaptureStderr();
+    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
     context.ClearTags();
-    ::testing::internal::GetCapturedStderr();
+    capturedErr.Finish();
     EXPECT_EQ(Parse(), std::string("contigs 1 1 reads 8\n") + kForeignTags + kPhdLine);
 }
 
