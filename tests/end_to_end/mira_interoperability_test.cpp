@@ -28,9 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kExample = std::string(TEST_DATA_DIR) + "/../../examples/project/";
-const std::string kManifest = std::string(TEST_DATA_DIR) + "/mira/mapping.manifest";
-// Where MIRA puts the ACE file of the manifest's project "amplicon".
-const std::string kMiraAce = "amplicon_assembly/amplicon_d_results/amplicon_out.ace";
+// The manifest that docs/assembly.md gives users, so the recipe they follow
+// is the one tested here.
+const std::string kManifest = std::string(TEST_DATA_DIR) + "/../../docs/mira.manifest";
+// Where MIRA puts the ACE file of the manifest's project "sanger".
+const std::string kMiraAce = "sanger_assembly/sanger_d_results/sanger_out.ace";
 // duskmar's default reference identifier: the read whose name holds it is
 // the reference, for MIRA (the backbone it maps onto) as for duskmar.
 const std::string kRefId = ".REF";
@@ -332,8 +334,8 @@ void MakeSession(Session& s)
             "phd_dir; examples/make_project writes them";
         return;
     }
-    fs::copy_file(kManifest, s.work + "/mapping.manifest");
-    const RunResult assembly = Run(mira, {"mapping.manifest"}, s.work, s.root + "/home");
+    fs::copy_file(kManifest, s.work + "/mira.manifest");
+    const RunResult assembly = Run(mira, {"mira.manifest"}, s.work, s.root + "/home");
     s.miraAce = s.work + "/" + kMiraAce;
     if (assembly.status != 0 || !fs::exists(s.miraAce)) {
         const std::size_t tail = assembly.out.size() > 3000 ? assembly.out.size() - 3000 : 0;
@@ -342,7 +344,7 @@ void MakeSession(Session& s)
         return;
     }
     s.ace = ReadAce(s.miraAce);
-    fs::copy_file(s.miraAce, s.project + "edit_dir/amplicon_out.ace");
+    fs::copy_file(s.miraAce, s.project + "edit_dir/sanger_out.ace");
     s.duskmar =
         Run(DUSKMAR_BIN, {"-dir", s.project, "-source", "1", "2"}, s.root, s.root + "/home");
 }
@@ -374,7 +376,7 @@ void ExpectMiraPlacedEveryReadUnedited(const Session& s)
 void ExpectEveryContigAndReadReported(const Session& s)
 {
     const RunResult& run = s.duskmar;
-    EXPECT_NE(run.err.find("\nReading the ACE file " + s.project + "edit_dir/amplicon_out.ace\n"),
+    EXPECT_NE(run.err.find("\nReading the ACE file " + s.project + "edit_dir/sanger_out.ace\n"),
         std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("\nWarning: skipping reference sequence " + s.referenceName + "\n"),
@@ -425,7 +427,7 @@ void ExpectTagsInMirasAceFileAndThePhdFilesItNames(const Session& s)
 {
     const std::string contig = s.ace.reads.at(*s.readNames.begin()).contig;
     const ConsensusTags before = ReadConsensusTags(ReadFile(s.miraAce), contig);
-    const std::string updated = ReadFile(s.project + "edit_dir/amplicon_out.ace");
+    const std::string updated = ReadFile(s.project + "edit_dir/sanger_out.ace");
     const ConsensusTags after = ReadConsensusTags(updated, contig);
     std::set<int> paddedSites;
     for (const PlantedSnp& snp : kPlantedSnps)
@@ -447,7 +449,7 @@ void ExpectClearingRemovesDuskmarsTags(const Session& s)
         Run(DUSKMAR_BIN, {"-dir", s.project, "-clear"}, s.root, s.root + "/home");
     ASSERT_EQ(clear.status, 0) << clear.err;
     const std::string contig = s.ace.reads.at(*s.readNames.begin()).contig;
-    const std::string cleared = ReadFile(s.project + "edit_dir/amplicon_out.ace");
+    const std::string cleared = ReadFile(s.project + "edit_dir/sanger_out.ace");
     const ConsensusTags after = ReadConsensusTags(cleared, contig);
     EXPECT_TRUE(after.duskmar.empty()) << cleared;
     EXPECT_EQ(after.mira, ReadConsensusTags(ReadFile(s.miraAce), contig).mira) << cleared;
