@@ -34,11 +34,6 @@ using Duskmar::String;
 
 namespace {
 
-std::string ToStd(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() &&
@@ -132,7 +127,7 @@ Generator::Generator(GeneratorOptions* options)
 
 void Generator::SetupDirectories()
 {
-    const std::string current = ToStd(currentDir);
+    const std::string current = currentDir.AsStdString();
     const std::string& edit = options->editDir;
     std::string project = options->projectDir;
     if (project.empty() || project[0] != '/') {
@@ -174,7 +169,7 @@ std::vector<std::string> Generator::TraceNames() const
     }
     std::ifstream file;
     std::istream* in = &std::cin;
-    if (ToStd(list) != "-") {
+    if (list.AsStdString() != "-") {
         // A directory would open and read as an empty list.
         if (!Duskmar::IsDirectory(list.data))
             file.open(list.data);
@@ -214,12 +209,12 @@ std::string Generator::OutputName(const std::string& listed) const
 
 std::string Generator::PhdPath(const std::string& name) const
 {
-    return ToStd(phdDir) + name + Duskmar::PhdFormat::kFileSuffix;
+    return phdDir.AsStdString() + name + Duskmar::PhdFormat::kFileSuffix;
 }
 
 std::string Generator::PolyPath(const std::string& name) const
 {
-    return ToStd(polyDir) + name + Duskmar::PolyFormat::kFileSuffix;
+    return polyDir.AsStdString() + name + Duskmar::PolyFormat::kFileSuffix;
 }
 
 void Generator::ProcessTraces()
@@ -495,8 +490,8 @@ void Generator::PhdText(
     header.sequenceName = name;
     header.chromatFile = name;
     header.phredVersion = "vornel";
-    header.callMethod = ToStd(trace.callMethod);
-    header.time = ToStd(timeText);
+    header.callMethod = trace.callMethod.AsStdString();
+    header.time = timeText.AsStdString();
     header.traceSamples = trace.pointCount;
     header.chem = "term";
     header.dye = "big";

@@ -200,8 +200,7 @@ bool TraceFile::Read(String& name)
 {
     Reset();
     writeError = 0;
-    std::string path =
-        std::string(directory.data, directory.length) + std::string(name.data, name.length);
+    std::string path = directory.AsStdString() + name.AsStdString();
     readPath = path;
     std::string compressed;
     String gz(".gz");
@@ -232,13 +231,12 @@ TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& ta
 {
     if (!IsRegularFile(path.data))
         return Unpacking::NotATrace;
-    const std::string prefix = std::string(temporaryDirectory.data, temporaryDirectory.length) +
-        std::string(temporaryName.data, temporaryName.length);
+    const std::string prefix = temporaryDirectory.AsStdString() + temporaryName.AsStdString();
     if (!target.Create(prefix)) {
         writeError = errno;
         return Unpacking::WriteFailed;
     }
-    std::string file(path.data, path.length);
+    std::string file = path.AsStdString();
     GunzipLaunch launch(file);
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)

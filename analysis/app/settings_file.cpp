@@ -34,11 +34,6 @@ const DatePattern kDatePatterns[] = {
     {"DMY", "%D/%M/%y %h:%m:%s"},
 };
 
-std::string ToStd(const String& s)
-{
-    return std::string(s.data ? s.data : "", static_cast<size_t>(s.length));
-}
-
 // The words of a line, split at any C white space.
 std::vector<std::string> LineWords(const std::string& line)
 {
@@ -184,7 +179,7 @@ private:
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (const DatePattern& date : kDatePatterns) {
             if (word == date.word) {
-                context_.dateText = ToStd(context_.runDate.Format(date.pattern));
+                context_.dateText = context_.runDate.Format(date.pattern).AsStdString();
                 return;
             }
         }
@@ -217,9 +212,9 @@ void RunContext::LoadRcFile(Options& settings)
         }
         path = settings.rcFile;
     } else if (CanOpen(kRcFileName)) {
-        path = ToStd(currentDir) + kRcFileName;
-    } else if (CanOpen(ToStd(HomeDirectory()) + kRcFileName)) {
-        path = ToStd(HomeDirectory()) + kRcFileName;
+        path = currentDir.AsStdString() + kRcFileName;
+    } else if (CanOpen(HomeDirectory().AsStdString() + kRcFileName)) {
+        path = HomeDirectory().AsStdString() + kRcFileName;
     } else {
         const char* variable = std::getenv("DUSKMAR_PATH");
         if (!variable || !*variable)

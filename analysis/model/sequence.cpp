@@ -102,7 +102,7 @@ Sequence::~Sequence() = default;
 
 void Sequence::Setup(const String& name, int alignStart, bool complemented, RunContext* runContext)
 {
-    this->name.assign(name.data ? name.data : "", static_cast<size_t>(name.length));
+    this->name = name.AsStdString();
     this->alignStart = alignStart;
     this->complemented = complemented;
     this->runContext = runContext;
@@ -632,7 +632,7 @@ void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArra
 
 bool Sequence::MatchesSourceId(const String& id, int start) const
 {
-    const std::string text(id.data ? id.data : "", static_cast<size_t>(id.length));
+    const std::string text = id.AsStdString();
     if (start < 0)
         return !text.empty() && name.find(text) != std::string::npos;
     if (static_cast<size_t>(start) >= name.size())

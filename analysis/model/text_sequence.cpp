@@ -67,7 +67,7 @@ TextSequence::~TextSequence() = default;
 
 void TextSequence::Init(const String& name, int offset, bool complemented)
 {
-    this->name.assign(name.data ? name.data : "", static_cast<size_t>(name.length));
+    this->name = name.AsStdString();
     this->offset = offset;
     this->complemented = complemented;
 }
@@ -85,7 +85,7 @@ void TextSequence::SetSequence(const char* padded, int length)
 void TextSequence::SetSequence(String& padded)
 {
     padded.ToUpper();
-    const std::string copy(padded.data ? padded.data : "", static_cast<size_t>(padded.length));
+    const std::string copy = padded.AsStdString();
     Fill(copy.data(), static_cast<int>(copy.size()), false);
 }
 

@@ -20,11 +20,6 @@ namespace Duskmar {
 
 namespace {
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat status;
@@ -172,7 +167,7 @@ void WriteIndelTags(RunContext& context, const ContigUpdate& record)
 void RewriteAceFile(RunContext& context, const std::vector<ContigUpdate>& updates)
 {
     const std::string& path = context.aceFilePath;
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str()))
         throw std::runtime_error("Unable to open " + path + " for reading");

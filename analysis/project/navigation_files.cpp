@@ -14,11 +14,6 @@ namespace Duskmar {
 
 namespace {
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 int ScorePercent(float score)
 {
     const float v = 100.0f * score;
@@ -38,7 +33,8 @@ void RunContext::OpenNavFile()
         return;
     navStream.open(navFilePath.data, std::ios::out | std::ios::trunc);
     if (!navStream.is_open())
-        throw std::runtime_error("Cannot open nav file " + Std(navFilePath) + " for writing");
+        throw std::runtime_error(
+            "Cannot open nav file " + navFilePath.AsStdString() + " for writing");
     WriteTitle(navStream, runDate);
 }
 
@@ -69,7 +65,8 @@ void RunContext::OpenIndelNavFile()
         return;
     indelNavStream.open(indelNavFilePath.data, std::ios::out | std::ios::trunc);
     if (!indelNavStream.is_open())
-        throw std::runtime_error("unable to open indel navigator file " + Std(indelNavFilePath));
+        throw std::runtime_error(
+            "unable to open indel navigator file " + indelNavFilePath.AsStdString());
     WriteTitle(indelNavStream, runDate);
 }
 

@@ -26,11 +26,6 @@ namespace Duskmar {
 
 namespace {
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 bool IsSpace(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -146,7 +141,7 @@ void WriteColumnIndelTags(const Contig& contig, Sequence& read, ReadTagWriter& t
         const ManualSite& tag = entry.second;
         if (read.HasGoodBaseAt(tag.position)) {
             const int at = read.GetSitePosition();
-            tags.Tag(Std(tag.type), "", at, at);
+            tags.Tag(tag.type.AsStdString(), "", at, at);
         }
     }
 }
@@ -234,16 +229,16 @@ void Sequence::ReleaseTraceData()
 void RunContext::WriteReadTag(std::ostream& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(
-        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
+    PhdFormat::AppendTag(block, tagType.AsStdString(), options->tagSource, start, end,
+        tagDate.AsStdString(), tagComment.AsStdString());
     out << block;
 }
 
 void RunContext::WriteReadTag(FileWriter& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(
-        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
+    PhdFormat::AppendTag(block, tagType.AsStdString(), options->tagSource, start, end,
+        tagDate.AsStdString(), tagComment.AsStdString());
     out.WriteBytes(block.data(), static_cast<int>(block.size()));
 }
 
@@ -301,12 +296,12 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         return;
     tagDate = runDate.Format(PhdFormat::kTagDateFormat);
 
-    const std::string name = Std(read.phdFile);
+    const std::string name = read.phdFile.AsStdString();
     if (!IsPlainFileName(name)) {
         NotUpdated(*this, "sequence " + read.name + " has no usable PHD file");
         return;
     }
-    const std::string path = Std(phdDir) + name;
+    const std::string path = phdDir.AsStdString() + name;
     std::ifstream in;
     if (IsRegularFile(path))
         in.open(path, std::ios::in | std::ios::binary);
@@ -315,7 +310,7 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         return;
     }
 
-    const auto rewrite = std::make_shared<FileRewrite>(path, Std(tempPath));
+    const auto rewrite = std::make_shared<FileRewrite>(path, tempPath.AsStdString());
     std::ofstream out;
     if (rewrite->Create())
         out.open(rewrite->TempPath(), std::ios::out | std::ios::trunc | std::ios::binary);

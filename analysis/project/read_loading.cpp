@@ -613,7 +613,7 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
     int aligned = 0;
     while (reader.ReadLine(lineBuffer)) {
         if (lineBuffer.StartsWith(PhdFormat::kEndTag)) {
-            const std::string type(tagType.data, static_cast<size_t>(tagType.length));
+            const std::string type = tagType.AsStdString();
             if (positioned && manualTagTypes.count(type) != 0) {
                 const ManualGenotype genotype(
                     aligned, readPosition, String(read.name), tagType, tagComment);

@@ -20,11 +20,6 @@ namespace {
 
 const mode_t kClearedMode = 0660;
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat status;
@@ -152,7 +147,7 @@ void DropBlock(RunContext& context, IsEnd isEnd, const char* kind, const std::st
 void ClearAceFile(RunContext& context, std::vector<std::string>& phdNames)
 {
     const std::string& path = context.aceFilePath;
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str())) {
         std::cerr << "ERROR: can not open the ACE file " << path;
@@ -223,7 +218,7 @@ void CopyForeignTag(
 
 void ClearPhdFile(RunContext& context, const std::string& path)
 {
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str())) {
         std::cerr << "ERROR: can not open the PHD file " << path;
@@ -291,7 +286,7 @@ void RunContext::ClearTags()
 
     progress.SetTotal(static_cast<int>(phdNames.size()));
     progress.Start();
-    const std::string directory = Std(phdDir);
+    const std::string directory = phdDir.AsStdString();
     for (const std::string& name : phdNames) {
         progress.Advance(nullptr);
         ClearPhdFile(*this, directory + name);
