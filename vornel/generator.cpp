@@ -15,6 +15,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 #include "lib/available_cores.h"
+#include "lib/base_letters.h"
 #include "lib/directory.h"
 #include "lib/file_reader.h"
 #include "lib/file_writer.h"
@@ -102,17 +103,6 @@ bool MayBeAnOutput(const std::string& listed)
 {
     return EndsWith(listed, Duskmar::PhdFormat::kFileSuffix) ||
         EndsWith(listed, Duskmar::PolyFormat::kFileSuffix);
-}
-
-int ChannelOf(char letter)
-{
-    switch (letter) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
 }
 
 }  // namespace
@@ -516,9 +506,9 @@ void Generator::PolyText(const std::string& name, const TraceFile& trace,
     text.Append(part);
     for (int i = 0; i < trace.baseCount; ++i) {
         const char base = trace.bases[i];
-        const int called = ChannelOf(base);
+        const int called = Duskmar::BaseIndex(base);
         const char second = analysis.secondBase[i];
-        const int other = ChannelOf(second);
+        const int other = Duskmar::BaseIndex(second);
         long long amplitudes[4];
         for (int c = 0; c < 4; ++c)
             amplitudes[c] = analysis.amplitude[c][i];

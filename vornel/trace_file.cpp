@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/base_letters.h"
 #include "lib/date.h"
 #include "vornel/file_size_signal_held.h"
 #include "vornel/temporary_file.h"
@@ -24,7 +25,6 @@ using Duskmar::String;
 
 namespace {
 
-const char kChannelLetters[] = "ACGT";
 // The bytes of an ABIF directory entry that are read.
 const std::int64_t kAbifEntryRead = 24;
 
@@ -122,12 +122,6 @@ bool WaitFor(pid_t child, int& status)
             return false;
     }
     return true;
-}
-
-int ChannelOf(char letter)
-{
-    const char* p = std::strchr(kChannelLetters, letter);
-    return (p && letter) ? static_cast<int>(p - kChannelLetters) : -1;
 }
 
 std::uint16_t BigEndian16(const unsigned char* p)
@@ -460,7 +454,7 @@ bool TraceFile::ReadAbif(std::int64_t base)
         return false;
     bool used[4] = {false, false, false, false};
     for (int k = 0; k < 4; ++k) {
-        int c = ChannelOf(letters[k]);
+        int c = Duskmar::BaseIndex(letters[k]);
         // A repeated letter would leave one channel without samples.
         if (c < 0 || used[c] || !data[k].found || data[k].count == 0 ||
             data[k].count != data[0].count)
@@ -471,7 +465,7 @@ bool TraceFile::ReadAbif(std::int64_t base)
         return false;
     pointCount = static_cast<int>(data[0].count);
     for (int k = 0; k < 4; ++k)
-        if (!ReadAbifChannel(base, data[k], channels[ChannelOf(letters[k])]))
+        if (!ReadAbifChannel(base, data[k], channels[Duskmar::BaseIndex(letters[k])]))
             return false;
 
     if (!pbas.found || pbas.count == 0) {
@@ -609,7 +603,7 @@ bool TraceFile::ReadScfBases(std::int64_t offset, bool v3)
     quality.assign(static_cast<std::size_t>(n), '\0');
     for (std::int64_t i = 0; i < n; ++i) {
         const unsigned char* p = &probability[4 * i];
-        int c = ChannelOf(bases[i]);
+        int c = Duskmar::BaseIndex(bases[i]);
         // An ambiguous or lower-case call has no probability of its own:
         // the best of the four stands for it.
         unsigned char value = c >= 0 ? p[c] : *std::max_element(p, p + 4);

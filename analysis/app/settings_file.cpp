@@ -11,6 +11,7 @@
 
 #include "analysis/model/options.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
 #include "lib/parse_error.h"
 
@@ -40,10 +41,10 @@ std::vector<std::string> LineWords(const std::string& line)
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+        while (i < line.size() && IsWhiteSpace(line[i]))
             ++i;
         size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+        while (i < line.size() && !IsWhiteSpace(line[i]))
             ++i;
         if (i > start)
             words.push_back(line.substr(start, i - start));
@@ -69,7 +70,7 @@ bool IsRankThreshold(const std::string& word, int& value)
     if (i == word.size())
         return false;
     for (size_t j = i; j < word.size(); ++j)
-        if (!std::isdigit(static_cast<unsigned char>(word[j])))
+        if (!IsDecimalDigit(word[j]))
             return false;
     long number = std::strtol(word.c_str(), nullptr, 10);
     if (number < 0 || number > 99)

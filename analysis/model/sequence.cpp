@@ -9,6 +9,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
+#include "lib/base_letters.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -21,18 +22,6 @@ const int kPeakSentinel = 0x7fffffff;
 // no quality at all.
 const int kQualityCap = 59;
 const int kQualityInvalid = 91;
-
-// Index of a base letter in the contig's per-base counts, -1 for others.
-int BaseIndex(char c)
-{
-    switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
-}
 
 int CappedQuality(int q)
 {

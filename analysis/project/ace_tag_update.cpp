@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
+#include "lib/char_class.h"
 
 namespace Duskmar {
 
@@ -53,7 +53,7 @@ public:
     void Line(const String& line)
     {
         int last = line.length - 1;
-        while (last >= 0 && std::isspace(static_cast<unsigned char>(line.data[last])))
+        while (last >= 0 && IsWhiteSpace(line.data[last]))
             --last;
         if (last >= 0) {
             Flush();

@@ -9,10 +9,11 @@
 // Every function appends text to a byte buffer; the caller decides where
 // the buffer goes (a FileWriter, an output stream).
 
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string>
+
+#include "lib/char_class.h"
 
 namespace Duskmar {
 namespace PhdFormat {
@@ -126,7 +127,7 @@ inline void AppendEnd(std::string& out, bool finalLineFeed)
 inline bool HasNonBlank(const std::string& text)
 {
     for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
+        if (!IsWhiteSpace(c))
             return true;
     return false;
 }

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,25 +19,21 @@
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
 
 namespace {
 
-bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // The white-space-delimited word of line that starts at or after from;
 // from is left just past it. Empty when there is none.
 std::string NextWord(const std::string& line, size_t& from)
 {
-    while (from < line.size() && IsSpace(line[from]))
+    while (from < line.size() && IsWhiteSpace(line[from]))
         ++from;
     const size_t start = from;
-    while (from < line.size() && !IsSpace(line[from]))
+    while (from < line.size() && !IsWhiteSpace(line[from]))
         ++from;
     return line.substr(start, from - start);
 }

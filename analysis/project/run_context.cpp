@@ -1,13 +1,13 @@
 #include "analysis/project/run_context.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
 
 #include "analysis/model/options.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
 
 namespace Duskmar {
@@ -33,10 +33,10 @@ long AceFileNumber(const std::string& name)
         return -1;
     size_t dot = name.find('.', at + 1);
     size_t start = dot == std::string::npos ? name.size() : dot + 1;
-    while (start < name.size() && std::isspace(static_cast<unsigned char>(name[start])))
+    while (start < name.size() && IsWhiteSpace(name[start]))
         ++start;
     size_t stop = start;
-    while (stop < name.size() && !std::isspace(static_cast<unsigned char>(name[stop])))
+    while (stop < name.size() && !IsWhiteSpace(name[stop]))
         ++stop;
     std::string word = name.substr(start, stop - start);
     return std::strtol(word.c_str(), nullptr, 10);

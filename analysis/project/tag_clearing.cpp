@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
+#include "lib/char_class.h"
 
 namespace Duskmar {
 
@@ -37,10 +37,10 @@ std::vector<std::string> Words(const String& line)
     std::vector<std::string> words;
     int i = 0;
     while (i < line.length) {
-        while (i < line.length && std::isspace(static_cast<unsigned char>(line.data[i])))
+        while (i < line.length && IsWhiteSpace(line.data[i]))
             ++i;
         const int start = i;
-        while (i < line.length && !std::isspace(static_cast<unsigned char>(line.data[i])))
+        while (i < line.length && !IsWhiteSpace(line.data[i]))
             ++i;
         if (i > start)
             words.emplace_back(line.data + start, static_cast<size_t>(i - start));
@@ -94,12 +94,12 @@ private:
     static bool BeginsWithWord(const String& line, const char* word)
     {
         int i = 0;
-        while (i < line.length && std::isspace(static_cast<unsigned char>(line.data[i])))
+        while (i < line.length && IsWhiteSpace(line.data[i]))
             ++i;
         for (; *word != '\0'; ++word, ++i)
             if (i >= line.length || line.data[i] != *word)
                 return false;
-        return i == line.length || std::isspace(static_cast<unsigned char>(line.data[i]));
+        return i == line.length || IsWhiteSpace(line.data[i]);
     }
 
     std::vector<std::string>& names;

@@ -1,0 +1,31 @@
+#ifndef DUSKMAR_LIB_CHAR_CLASS_H
+#define DUSKMAR_LIB_CHAR_CLASS_H
+
+namespace Duskmar {
+
+// The classes of single chars that the file parsers split and read by, as
+// the C library gives them in the C locale, which the programs never leave.
+// They stand in the header so that the loops over every char of a file
+// keep them inline.
+
+// Blank, tab, line feed, vertical tab, form feed and carriage return.
+inline bool IsWhiteSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// '0' to '9'.
+inline bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The upper case of 'a' to 'z'; every other char as it is.
+inline char UpperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace Duskmar
+
+#endif  // DUSKMAR_LIB_CHAR_CLASS_H
