@@ -67,8 +67,6 @@ public:
     // coverage changes, then the active sequence's length.
     void GetCoverageRuns(Vector<long>& out) const;
     void SortSequencesByName();
-    // Rewrites every read's PHD file (Sequence::UpdatePhdFile).
-    void UpdatePhdFiles(bool showProgress);
 
     // --- The contig analysis (analysis/detect) ---
     // Runs FindSnpsWindowed or, with "-lomem" off, FindSnps; then sorts the

@@ -149,26 +149,3 @@ TEST(Contig, CoverageRunsFollowTheReferenceInReferenceMode)
     contig.reference.Init(String("ref"), 2, true);
     EXPECT_EQ(Runs(contig), (std::vector<long>{1, 2, 3, 1, 4}));
 }
-
-TEST(Contig, UpdatePhdFilesAnnouncesTheContigOnlyWhenItHasReads)
-{
-    Options options;
-    Contig contig(&options);
-    contig.consensus.Init(String("Contig1"), 0, false);
-    testing::internal::CaptureStderr();
-    contig.UpdatePhdFiles(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-
-    // Reads without a run context have no PHD file to write.
-    AddRead(contig, "a");
-    AddRead(contig, "b");
-    testing::internal::CaptureStderr();
-    contig.UpdatePhdFiles(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  Updating information for Contig1\n");
-
-    testing::internal::CaptureStderr();
-    contig.UpdatePhdFiles(true);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shown.rfind("  Updating information for Contig1\n", 0), 0u);
-    EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
-}
