@@ -14,6 +14,7 @@
 
 #include "lib/base_letters.h"
 #include "lib/date.h"
+#include "lib/file_names.h"
 #include "vornel/file_size_signal_held.h"
 #include "vornel/temporary_file.h"
 
@@ -223,7 +224,7 @@ bool TraceFile::Read(String& name)
 // character of a trace name can change what is run.
 TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& target)
 {
-    if (!IsRegularFile(path.data))
+    if (!Duskmar::IsRegularFile(path.data))
         return Unpacking::NotATrace;
     const std::string prefix = temporaryDirectory.AsStdString() + temporaryName.AsStdString();
     if (!target.Create(prefix)) {
@@ -278,12 +279,6 @@ TraceFile::Unpacking TraceFile::CopyDecompressed(int from, int to)
             return Unpacking::WriteFailed;
         }
     }
-}
-
-bool TraceFile::IsRegularFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool TraceFile::ReadFile(const char* path)

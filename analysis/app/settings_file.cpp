@@ -13,6 +13,7 @@
 #include "analysis/project/run_context.h"
 #include "lib/char_class.h"
 #include "lib/directory.h"
+#include "lib/line_words.h"
 #include "lib/parse_error.h"
 
 namespace Duskmar {
@@ -34,23 +35,6 @@ const DatePattern kDatePatterns[] = {
     {"DMYY", "%D/%M/%Y %h:%m:%s"},
     {"DMY", "%D/%M/%y %h:%m:%s"},
 };
-
-// The words of a line, split at any C white space.
-std::vector<std::string> LineWords(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsWhiteSpace(line[i]))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !IsWhiteSpace(line[i]))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 // A directory is never a settings file: where one is searched for, it is
 // passed over like a missing file; where one is named, it cannot be opened.

@@ -14,6 +14,7 @@
 #include "analysis/model/sites.h"
 #include "analysis/project/run_context.h"
 #include "lib/char_class.h"
+#include "lib/line_words.h"
 #include "lib/parse_error.h"
 #include "lib/text_string.h"
 #include "lib/output_route.h"
@@ -93,14 +94,6 @@ bool FitsBesideConsensus(long long start, long long length, long long contigLeng
     const long long first = std::min(start, 0LL);
     const long long last = std::max(start + length, contigLength);
     return last - first < INT_MAX;
-}
-
-bool HasWord(const std::string& line)
-{
-    for (char c : line)
-        if (!IsWhiteSpace(c))
-            return true;
-    return false;
 }
 
 // How far a contig pass has taken a read's record.

@@ -1,8 +1,6 @@
 // The ACE tag update: the run's findings written into the ACE file as
 // consensus tags, replacing the tags of earlier runs.
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -15,16 +13,11 @@
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
 #include "lib/char_class.h"
+#include "lib/file_names.h"
 
 namespace Duskmar {
 
 namespace {
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // The line that closes a tag block: "}" alone, white space after it (a
 // carriage return) ignored.

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/char_class.h"
+#include "lib/line_words.h"
 
 namespace Duskmar {
 namespace PhdFormat {
@@ -124,14 +124,6 @@ inline void AppendEnd(std::string& out, bool finalLineFeed)
         out += '\n';
 }
 
-inline bool HasNonBlank(const std::string& text)
-{
-    for (char c : text)
-        if (!IsWhiteSpace(c))
-            return true;
-    return false;
-}
-
 // One tag block. dateLine is the tag date already formatted with
 // kTagDateFormat, so it starts with its own line feed. The comment lines
 // appear only when the comment holds something other than white space.
@@ -155,7 +147,7 @@ inline void AppendTag(std::string& out, const std::string& type, const std::stri
     out += ' ';
     AppendNumber(out, last);
     out += dateLine;
-    if (HasNonBlank(comment)) {
+    if (HasWord(comment)) {
         out += '\n';
         out += kBeginComment;
         out += '\n';

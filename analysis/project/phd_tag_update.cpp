@@ -1,8 +1,6 @@
 // The PHD tag update: a read's findings written into its PHD file as tags,
 // replacing the tags that earlier runs wrote there.
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
 #include "lib/char_class.h"
+#include "lib/file_names.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -42,19 +41,6 @@ std::string FirstWord(const std::string& line)
 {
     size_t from = 0;
     return NextWord(line, from);
-}
-
-// A PHD file name from the ACE file must name a file inside the PHD
-// directory, as at loading.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The tag writers of one read: each sets the tag fields and writes a block.

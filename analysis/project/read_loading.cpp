@@ -20,6 +20,8 @@
 #include "analysis/project/poly_format.h"
 #include "analysis/project/run_context.h"
 #include "lib/char_class.h"
+#include "lib/file_names.h"
+#include "lib/line_words.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -44,14 +46,6 @@ public:
 private:
     FileReader& reader;
 };
-
-bool HasWord(const std::string& line)
-{
-    for (char c : line)
-        if (!IsWhiteSpace(c))
-            return true;
-    return false;
-}
 
 // Digits that a long long holds whatever they are.
 constexpr int kDigitsBelowLimit = 18;
@@ -194,12 +188,6 @@ char Complement(char base)
     case 'G': return 'C';
     default: return base;
     }
-}
-
-// A PHD file named by the ACE file must lie inside the PHD directory.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
 // The amplitude scales of a POLY header: name, divisor, A, C, G, T.
@@ -485,6 +473,7 @@ bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
         read.valid = false;
         return false;
     }
+    // A PHD file named by the ACE file must lie inside the PHD directory.
     if (!IsPlainFileName(phdFile)) {
         OutputRoute::Err() << "    Invalid PHD file name `" << phdFile << "' for sequence "
                            << read.name << " - skipping.\n";

@@ -13,40 +13,14 @@
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
 #include "lib/char_class.h"
+#include "lib/file_names.h"
+#include "lib/line_words.h"
 
 namespace Duskmar {
 
 namespace {
 
 const mode_t kClearedMode = 0660;
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-// The words of a line, split at white space.
-std::vector<std::string> Words(const String& line)
-{
-    std::vector<std::string> words;
-    int i = 0;
-    while (i < line.length) {
-        while (i < line.length && IsWhiteSpace(line.data[i]))
-            ++i;
-        const int start = i;
-        while (i < line.length && !IsWhiteSpace(line.data[i]))
-            ++i;
-        if (i > start)
-            words.emplace_back(line.data + start, static_cast<size_t>(i - start));
-    }
-    return words;
-}
 
 bool IsBlockEnd(const String& line)
 {
@@ -67,7 +41,7 @@ public:
         // after it need their words.
         if (!afterQa && !BeginsWithWord(line, "QA"))
             return;
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = LineWords(line.AsStdString());
         if (words.empty())
             return;
         if (words[0] == "QA") {
@@ -167,7 +141,7 @@ void ClearAceFile(RunContext& context, std::vector<std::string>& phdNames)
                 writer.WriteLine(line);
                 break;
             }
-            const std::vector<std::string> words = Words(header);
+            const std::vector<std::string> words = LineWords(header.AsStdString());
             if (words.size() >= 3 && words[2] == context.options->tagSource) {
                 DropBlock(context, IsBlockEnd, "ACE", path);
                 haveLine = reader.ReadLine(line);
