@@ -121,8 +121,7 @@ protected:
     // The score as a whole percentage below 100, or its rank in rank mode.
     int SiteScoreValue(const SnpSite& site) const
     {
-        const float percent = std::min(site.score * 100.0f, 99.9f);
-        return context->ScoreToRank(static_cast<int>(percent), false);
+        return context->ScoreToRank(site.ScorePercent(), false);
     }
 
     int CallScoreValue(const GenotypeCall& call) const

@@ -8,6 +8,7 @@
 
 #include "analysis/model/options.h"
 #include "analysis/model/sites.h"
+#include "analysis/project/ace_format.h"
 #include "analysis/project/contig_update.h"
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/run_context.h"
@@ -18,22 +19,6 @@
 namespace Duskmar {
 
 namespace {
-
-// The line that closes a tag block: "}" alone, white space after it (a
-// carriage return) ignored.
-bool IsBlockEnd(const String& line)
-{
-    String trimmed(line);
-    trimmed.TrimRight();
-    return trimmed.length == 1 && trimmed.data[0] == '}';
-}
-
-// A whole-percent site score, 99 at most.
-int ScorePercent(float score)
-{
-    const float v = 100.0f * score;
-    return v > 99.9f ? 99 : static_cast<int>(v);
-}
 
 // Writes lines through the writer but holds back the white space at the
 // end of what has been written, so that Finish can end the copy in exactly
@@ -103,7 +88,7 @@ void CopyWithoutOwnTags(RunContext& context)
         if (dropOwn && header.Contains(ownMark)) {
             bool closed = false;
             while (!closed && context.reader.ReadLine(line))
-                closed = IsBlockEnd(line);
+                closed = AceFormat::IsTagBlockEnd(line);
             if (!closed)
                 throw std::runtime_error("the ACE file " + context.aceFilePath +
                     " ends inside a tag of " + context.options->tagSource +
@@ -124,7 +109,7 @@ void WriteSnpTags(RunContext& context, const ContigUpdate& record)
         const SnpSite& site = entry.second;
         if (!site.reported)
             continue;
-        const int s = ScorePercent(site.score);
+        const int s = site.ScorePercent();
         if (polymorphism)
             context.tagType = String(" polymorphism");
         else

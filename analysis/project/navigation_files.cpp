@@ -14,12 +14,6 @@ namespace Duskmar {
 
 namespace {
 
-int ScorePercent(float score)
-{
-    const float v = 100.0f * score;
-    return v > 99.9f ? 99 : static_cast<int>(v);
-}
-
 void WriteTitle(std::ostream& out, const Date& runDate)
 {
     out << "TITLE: DUSKMAR  " << runDate.Format("%M/%D/%y %h:%m:%s") << '\n';
@@ -47,8 +41,7 @@ void RunContext::WriteNavRegions(const Contig& contig)
         const int position = contig.consensus.GetUnpaddedPosition(site.position);
         navStream << "\nBEGIN_REGION\nTYPE: CONSENSUS\nCONTIG: " << contig.consensus.name
                   << "\nUNPADDED_CONS_POS: " << position << ' ' << position
-                  << "\nCOMMENT: " << ScoreToRank(ScorePercent(site.score), false)
-                  << "\nEND_REGION\n";
+                  << "\nCOMMENT: " << ScoreToRank(site.ScorePercent(), false) << "\nEND_REGION\n";
     }
     navStream.flush();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/model/options.h"
+#include "analysis/project/ace_format.h"
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
@@ -21,13 +22,6 @@ namespace Duskmar {
 namespace {
 
 const mode_t kClearedMode = 0660;
-
-bool IsBlockEnd(const String& line)
-{
-    String trimmed(line);
-    trimmed.TrimRight();
-    return trimmed.length == 1 && trimmed.data[0] == '}';
-}
 
 // Finds the PHD file names of the ACE file's reads as the read loader does:
 // the word after "PHD_FILE:" on the DS line that follows a read's QA line.
@@ -143,7 +137,7 @@ void ClearAceFile(RunContext& context, std::vector<std::string>& phdNames)
             }
             const std::vector<std::string> words = LineWords(header.AsStdString());
             if (words.size() >= 3 && words[2] == context.options->tagSource) {
-                DropBlock(context, IsBlockEnd, "ACE", path);
+                DropBlock(context, AceFormat::IsTagBlockEnd, "ACE", path);
                 haveLine = reader.ReadLine(line);
                 if (haveLine && !line.HasText())
                     haveLine = reader.ReadLine(line);
