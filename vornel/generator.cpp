@@ -21,6 +21,7 @@
 #include "lib/file_writer.h"
 #include "lib/long_vector.h"
 #include "lib/progress_meter.h"
+#include "lib/text_suffix.h"
 #include "vornel/file_size_signal_held.h"
 #include "vornel/generator_options.h"
 #include "vornel/live_temporary_files.h"
@@ -31,15 +32,10 @@
 
 namespace Vornel {
 
+using Duskmar::EndsWith;
 using Duskmar::String;
 
 namespace {
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() &&
-        text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The calls at 0-based indexes 40 to 59 that are not N must carry a
 // quality from 1 to 99.
