@@ -1,6 +1,5 @@
 #include "pelstrom/synthetic_trace_writer.h"
 
-#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -8,6 +7,7 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 #include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/date.h"
 #include "lib/directory.h"
 
@@ -68,9 +68,9 @@ String BasesOf(const String& sequence)
     std::string bases;
     bases.reserve(static_cast<size_t>(sequence.length));
     for (int i = 0; i < sequence.length; ++i) {
-        const int c = std::toupper(static_cast<unsigned char>(sequence.data[i]));
+        const char c = UpperCase(sequence.data[i]);
         if (c >= 'A' && c <= 'Z')
-            bases += static_cast<char>(c);
+            bases += c;
     }
     return String(bases);
 }

@@ -1,7 +1,6 @@
 #include "vornel/generator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "analysis/project/poly_format.h"
 #include "lib/available_cores.h"
 #include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
 #include "lib/file_reader.h"
 #include "lib/file_writer.h"
@@ -42,7 +42,7 @@ namespace {
 bool QualitiesUsable(const std::string& bases, const std::string& quality)
 {
     for (std::size_t i = 40; i < 60 && i < bases.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(bases[i])) == 'N')
+        if (Duskmar::UpperCase(bases[i]) == 'N')
             continue;
         unsigned char q = static_cast<unsigned char>(quality[i]);
         if (q < 1 || q > 99)

@@ -1,7 +1,6 @@
 // The rc file (".duskmarrc"): project settings and default flags that a
 // user fixes once instead of on every command line.
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -161,7 +160,7 @@ private:
     void SetDate(std::string word)
     {
         for (char& c : word)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = UpperCase(c);
         for (const DatePattern& date : kDatePatterns) {
             if (word == date.word) {
                 context_.dateText = context_.runDate.Format(date.pattern).AsStdString();

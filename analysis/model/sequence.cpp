@@ -10,6 +10,7 @@
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
 #include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -108,7 +109,7 @@ void Sequence::SetPaddedSequence(const String& padded)
     for (int i = 0; i < length; ++i) {
         if (map[i] <= 0)
             continue;
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(padded.data[i])));
+        const char c = UpperCase(padded.data[i]);
         base1[map[i]] = BaseIndex(c) >= 0 ? c : 'N';
     }
     alignMap.swap(map);
