@@ -2,20 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstring>
 #include <vector>
+
+#include "lib/char_class.h"
 
 namespace Duskmar {
 
 namespace {
 
 const int kDefaultBufferSize = 1024;
-
-bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 }  // namespace
 
@@ -276,7 +272,7 @@ bool FileReader::ReadNonBlankLine(String& line)
 {
     while (ReadLine(line)) {
         for (int i = 0; i < line.length; ++i) {
-            if (!IsSpace(line.data[i]))
+            if (!IsWhiteSpace(line.data[i]))
                 return true;
         }
     }
@@ -319,7 +315,7 @@ bool FileReader::ReadWord(String& out)
     if (!HaveData())
         return false;
     out.Clear();
-    Gather(out, IsSpace);
+    Gather(out, IsWhiteSpace);
     return true;
 }
 
@@ -327,7 +323,7 @@ void FileReader::SkipWords(int n)
 {
     for (int i = 0; i < n; ++i) {
         SkipSpaces();
-        SkipWhile([](char c) { return !IsSpace(c); });
+        SkipWhile([](char c) { return !IsWhiteSpace(c); });
         if (!HaveData())
             return;
         if (*pos == '\n')
@@ -347,7 +343,7 @@ bool FileReader::NextNonSpace(char& c)
 
 void FileReader::SkipSpaces()
 {
-    SkipWhile(IsSpace);
+    SkipWhile(IsWhiteSpace);
 }
 
 bool FileReader::ReadChar(char& c)

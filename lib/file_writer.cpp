@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstring>
 #include <memory>
+
+#include "lib/char_class.h"
 
 namespace Duskmar {
 
@@ -121,7 +122,7 @@ void FileWriter::FinishLine()
     if (pos == buf)
         return;
     char* pending = pos;
-    while (pos > buf && std::isspace(static_cast<unsigned char>(pos[-1])))
+    while (pos > buf && IsWhiteSpace(pos[-1]))
         --pos;
     if (pos < pending && *pos == '\n') {
         ++pos;

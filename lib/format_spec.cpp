@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "lib/char_class.h"
+
 namespace Duskmar {
 
 namespace {
@@ -13,17 +15,12 @@ namespace {
 const char* const kInvalidParameter = "ERROR: String parameter is invalid";
 const char* const kCannotAllocate = "ERROR: String can not be allocated.";
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Reads the digits at p (none gives 0, too many stop growing) and leaves p
 // after them.
 int ReadNumber(const char*& p)
 {
     int value = 0;
-    for (; IsDigit(*p); ++p) {
+    for (; IsDecimalDigit(*p); ++p) {
         const int digit = *p - '0';
         if (value <= (INT_MAX - digit) / 10)
             value = value * 10 + digit;

@@ -1,19 +1,15 @@
 #include "lib/text_string.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
+
+#include "lib/char_class.h"
 
 namespace Duskmar {
 
 namespace {
 
 const char* const kCannotAllocate = "ERROR: String can not be allocated.";
-
-bool IsWhite(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 }  // namespace
 
@@ -53,7 +49,7 @@ bool StringCursor::AtEnd() const
 
 void StringCursor::SkipWhite()
 {
-    while (IsWhite(*pos))
+    while (IsWhiteSpace(*pos))
         ++pos;
 }
 
@@ -132,7 +128,7 @@ bool StringCursor::SkipWords(int n)
         SkipWhite();
         if (AtEnd())
             return false;
-        while (*pos && !IsWhite(*pos))
+        while (*pos && !IsWhiteSpace(*pos))
             ++pos;
     }
     return true;
@@ -166,13 +162,13 @@ void StringCursor::BackWord()
     const char* start = Start();
     if (pos > start)
         --pos;
-    while (pos > start && IsWhite(*pos))
+    while (pos > start && IsWhiteSpace(*pos))
         --pos;
-    if (!IsWhite(*pos)) {
-        while (pos > start && !IsWhite(pos[-1]))
+    if (!IsWhiteSpace(*pos)) {
+        while (pos > start && !IsWhiteSpace(pos[-1]))
             --pos;
     }
-    if (pos == start && IsWhite(*start))
+    if (pos == start && IsWhiteSpace(*start))
         ++pos;
 }
 
@@ -244,7 +240,7 @@ bool StringCursor::GetWord(String& out)
         return false;
     }
     const char* end = pos;
-    while (*end && !IsWhite(*end))
+    while (*end && !IsWhiteSpace(*end))
         ++end;
     TakePiece(out, end, *end ? end + 1 : end);
     return true;
@@ -318,14 +314,14 @@ bool StringCursor::GetWrapped(String& out, int width)
         }
     }
     if (size == 0) {
-        if (IsWhite(pos[width])) {
+        if (IsWhiteSpace(pos[width])) {
             size = width;
-            while (IsWhite(pos[size]))
+            while (IsWhiteSpace(pos[size]))
                 ++size;
         } else {
             size = width;
             for (int k = width - 1; k >= 1; --k) {
-                if (IsWhite(pos[k])) {
+                if (IsWhiteSpace(pos[k])) {
                     size = k + 1;
                     break;
                 }
@@ -347,7 +343,7 @@ std::string StringCursor::NextWordAsStdString()
 {
     SkipWhite();
     const char* end = pos;
-    while (*end && !IsWhite(*end))
+    while (*end && !IsWhiteSpace(*end))
         ++end;
     std::string word(pos, end);
     pos = *end ? end + 1 : end;

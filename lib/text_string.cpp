@@ -9,6 +9,8 @@
 #include <new>
 #include <ostream>
 
+#include "lib/char_class.h"
+
 namespace Duskmar {
 
 namespace {
@@ -21,11 +23,6 @@ const char* const kCannotAllocate = "ERROR: String can not be allocated.";
 // ("-0.00000" and fifteen digits), each with its NUL.
 const int kIntTextSize = 12;
 const int kDoubleTextSize = 24;
-
-bool IsWhite(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 int TextLength(const char* s)
 {
@@ -1024,14 +1021,14 @@ void String::Erase(int pos)
 void String::TrimLeft()
 {
     int count = 0;
-    while (count < length && IsWhite(data[count]))
+    while (count < length && IsWhiteSpace(data[count]))
         ++count;
     ChopLeft(count);
 }
 
 void String::TrimRight()
 {
-    while (length > 0 && IsWhite(data[length - 1]))
+    while (length > 0 && IsWhiteSpace(data[length - 1]))
         --length;
     data[length] = '\0';
 }
@@ -1308,14 +1305,9 @@ int String::LastIndexOf(const String& s) const
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 const char* SkipDigits(const char* p)
 {
-    while (IsDigit(*p))
+    while (IsDecimalDigit(*p))
         ++p;
     return p;
 }
@@ -1357,13 +1349,13 @@ bool String::IsNumber() const
         if (p == exponent)
             return false;
     }
-    return *p == '\0' || IsWhite(*p);
+    return *p == '\0' || IsWhiteSpace(*p);
 }
 
 bool String::HasText() const
 {
     for (int i = 0; i < length; ++i) {
-        if (!IsWhite(data[i]))
+        if (!IsWhiteSpace(data[i]))
             return true;
     }
     return false;

@@ -1,12 +1,13 @@
 #include "pelstrom/synthetic_trace_writer.h"
 
-#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
+#include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/date.h"
 #include "lib/directory.h"
 
@@ -44,18 +45,6 @@ const char* const kWriterWord = "pelStrom";
 const long long kAmplitudes[5][4] = {
     {60000, 0, 0, 0}, {0, 60000, 0, 0}, {0, 0, 60000, 0}, {0, 0, 0, 60000}, {0, 0, 0, 0}};
 
-// Channel index of a base letter in the order A, C, G, T; -1 for the others.
-int ChannelOf(char base)
-{
-    switch (base) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
-}
-
 // Sample i of one channel when base k's apex lies on sample 12 k. Peaks
 // are set, not added: two neighbouring peaks of a channel meet on their
 // outermost sample, which keeps the outermost value.
@@ -66,9 +55,9 @@ unsigned short SampleAt(const String& bases, int channel, std::uint64_t i)
     // can reach i as well, with its last sample.
     const std::uint64_t k = (i + kHalfWidth) / kSpacing;
     const long long offset = static_cast<long long>(i) - static_cast<long long>(k * kSpacing);
-    if (k >= 1 && k <= n && ChannelOf(bases.data[k - 1]) == channel)
+    if (k >= 1 && k <= n && BaseIndex(bases.data[k - 1]) == channel)
         return kPeak[offset + kHalfWidth];
-    if (offset == -kHalfWidth && k >= 2 && k - 1 <= n && ChannelOf(bases.data[k - 2]) == channel)
+    if (offset == -kHalfWidth && k >= 2 && k - 1 <= n && BaseIndex(bases.data[k - 2]) == channel)
         return kPeak[2 * kHalfWidth];
     return 0;
 }
@@ -79,9 +68,9 @@ String BasesOf(const String& sequence)
     std::string bases;
     bases.reserve(static_cast<size_t>(sequence.length));
     for (int i = 0; i < sequence.length; ++i) {
-        const int c = std::toupper(static_cast<unsigned char>(sequence.data[i]));
+        const char c = UpperCase(sequence.data[i]);
         if (c >= 'A' && c <= 'Z')
-            bases += static_cast<char>(c);
+            bases += c;
     }
     return String(bases);
 }
@@ -277,7 +266,7 @@ bool SyntheticTraceWriter::WritePoly(
     Put(text);
     for (int k = 1; k <= bases.length; ++k) {
         const char base = bases.data[k - 1];
-        const int channel = ChannelOf(base);
+        const int channel = BaseIndex(base);
         text.clear();
         PolyFormat::AppendIdealRow(text, base, PeakOf(k), kAmplitudes[channel < 0 ? 4 : channel]);
         Put(text);

@@ -1,7 +1,6 @@
 #include "vornel/generator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,11 +14,14 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 #include "lib/available_cores.h"
+#include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
 #include "lib/file_reader.h"
 #include "lib/file_writer.h"
 #include "lib/long_vector.h"
 #include "lib/progress_meter.h"
+#include "lib/text_suffix.h"
 #include "vornel/file_size_signal_held.h"
 #include "vornel/generator_options.h"
 #include "vornel/live_temporary_files.h"
@@ -30,27 +32,17 @@
 
 namespace Vornel {
 
+using Duskmar::EndsWith;
 using Duskmar::String;
 
 namespace {
-
-std::string ToStd(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() &&
-        text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The calls at 0-based indexes 40 to 59 that are not N must carry a
 // quality from 1 to 99.
 bool QualitiesUsable(const std::string& bases, const std::string& quality)
 {
     for (std::size_t i = 40; i < 60 && i < bases.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(bases[i])) == 'N')
+        if (Duskmar::UpperCase(bases[i]) == 'N')
             continue;
         unsigned char q = static_cast<unsigned char>(quality[i]);
         if (q < 1 || q > 99)
@@ -109,17 +101,6 @@ bool MayBeAnOutput(const std::string& listed)
         EndsWith(listed, Duskmar::PolyFormat::kFileSuffix);
 }
 
-int ChannelOf(char letter)
-{
-    switch (letter) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
-}
-
 }  // namespace
 
 Generator::Generator(GeneratorOptions* options)
@@ -132,7 +113,7 @@ Generator::Generator(GeneratorOptions* options)
 
 void Generator::SetupDirectories()
 {
-    const std::string current = ToStd(currentDir);
+    const std::string current = currentDir.AsStdString();
     const std::string& edit = options->editDir;
     std::string project = options->projectDir;
     if (project.empty() || project[0] != '/') {
@@ -174,7 +155,7 @@ std::vector<std::string> Generator::TraceNames() const
     }
     std::ifstream file;
     std::istream* in = &std::cin;
-    if (ToStd(list) != "-") {
+    if (list.AsStdString() != "-") {
         // A directory would open and read as an empty list.
         if (!Duskmar::IsDirectory(list.data))
             file.open(list.data);
@@ -214,12 +195,12 @@ std::string Generator::OutputName(const std::string& listed) const
 
 std::string Generator::PhdPath(const std::string& name) const
 {
-    return ToStd(phdDir) + name + Duskmar::PhdFormat::kFileSuffix;
+    return phdDir.AsStdString() + name + Duskmar::PhdFormat::kFileSuffix;
 }
 
 std::string Generator::PolyPath(const std::string& name) const
 {
-    return ToStd(polyDir) + name + Duskmar::PolyFormat::kFileSuffix;
+    return polyDir.AsStdString() + name + Duskmar::PolyFormat::kFileSuffix;
 }
 
 void Generator::ProcessTraces()
@@ -495,8 +476,8 @@ void Generator::PhdText(
     header.sequenceName = name;
     header.chromatFile = name;
     header.phredVersion = "vornel";
-    header.callMethod = ToStd(trace.callMethod);
-    header.time = ToStd(timeText);
+    header.callMethod = trace.callMethod.AsStdString();
+    header.time = timeText.AsStdString();
     header.traceSamples = trace.pointCount;
     header.chem = "term";
     header.dye = "big";
@@ -521,9 +502,9 @@ void Generator::PolyText(const std::string& name, const TraceFile& trace,
     text.Append(part);
     for (int i = 0; i < trace.baseCount; ++i) {
         const char base = trace.bases[i];
-        const int called = ChannelOf(base);
+        const int called = Duskmar::BaseIndex(base);
         const char second = analysis.secondBase[i];
-        const int other = ChannelOf(second);
+        const int other = Duskmar::BaseIndex(second);
         long long amplitudes[4];
         for (int c = 0; c < 4; ++c)
             amplitudes[c] = analysis.amplitude[c][i];

@@ -14,11 +14,6 @@ namespace {
 
 const char kRcName[] = ".vornelrc";
 
-std::string ToStd(const Duskmar::String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 bool IsOneOf(const std::string& word, const char* a, const char* b, const char* c = nullptr)
 {
     return word == a || word == b || (c && word == c);
@@ -58,8 +53,8 @@ bool GeneratorOptions::HasListFile(Duskmar::String& name) const
 void GeneratorOptions::ReadRcFile()
 {
     std::vector<std::string> candidates;
-    candidates.push_back(ToStd(Duskmar::CurrentDirectory()) + kRcName);
-    candidates.push_back(ToStd(Duskmar::HomeDirectory()) + kRcName);
+    candidates.push_back(Duskmar::CurrentDirectory().AsStdString() + kRcName);
+    candidates.push_back(Duskmar::HomeDirectory().AsStdString() + kRcName);
     const char* shared = std::getenv("DUSKMAR_PATH");
     if (shared && *shared)
         candidates.push_back(AppendSlash(shared) + kRcName);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/base_letters.h"
+
 namespace Vornel {
 
 namespace {
@@ -13,17 +15,6 @@ const char kLetters[] = "ACGT";
 
 // How far twice a peak sample must rise above the sum of its neighbours.
 constexpr int kPeakRise = 3;
-
-int ChannelOf(char letter)
-{
-    switch (letter) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
-}
 
 // Every sample s becomes floor(s x factor / divisor), by multiplications
 // and a shift instead of a division per sample. With factor = w x divisor
@@ -362,7 +353,7 @@ int PeakAnalysis::NextRunReaching(const std::uint16_t* ch, int k, int target) co
 
 void PeakAnalysis::FindSecondBase(int i)
 {
-    int called = ChannelOf(bases[i]);
+    int called = Duskmar::BaseIndex(bases[i]);
     secondBase[i] = 'N';
     secondPosition[i] = 0;
     if (called < 0)

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/base_letters.h"
 #include "lib/date.h"
+#include "lib/file_names.h"
 #include "vornel/file_size_signal_held.h"
 #include "vornel/temporary_file.h"
 
@@ -24,7 +26,6 @@ using Duskmar::String;
 
 namespace {
 
-const char kChannelLetters[] = "ACGT";
 // The bytes of an ABIF directory entry that are read.
 const std::int64_t kAbifEntryRead = 24;
 
@@ -124,12 +125,6 @@ bool WaitFor(pid_t child, int& status)
     return true;
 }
 
-int ChannelOf(char letter)
-{
-    const char* p = std::strchr(kChannelLetters, letter);
-    return (p && letter) ? static_cast<int>(p - kChannelLetters) : -1;
-}
-
 std::uint16_t BigEndian16(const unsigned char* p)
 {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
@@ -200,8 +195,7 @@ bool TraceFile::Read(String& name)
 {
     Reset();
     writeError = 0;
-    std::string path =
-        std::string(directory.data, directory.length) + std::string(name.data, name.length);
+    std::string path = directory.AsStdString() + name.AsStdString();
     readPath = path;
     std::string compressed;
     String gz(".gz");
@@ -230,15 +224,14 @@ bool TraceFile::Read(String& name)
 // character of a trace name can change what is run.
 TraceFile::Unpacking TraceFile::Decompress(const String& path, TemporaryFile& target)
 {
-    if (!IsRegularFile(path.data))
+    if (!Duskmar::IsRegularFile(path.data))
         return Unpacking::NotATrace;
-    const std::string prefix = std::string(temporaryDirectory.data, temporaryDirectory.length) +
-        std::string(temporaryName.data, temporaryName.length);
+    const std::string prefix = temporaryDirectory.AsStdString() + temporaryName.AsStdString();
     if (!target.Create(prefix)) {
         writeError = errno;
         return Unpacking::WriteFailed;
     }
-    std::string file(path.data, path.length);
+    std::string file = path.AsStdString();
     GunzipLaunch launch(file);
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
@@ -286,12 +279,6 @@ TraceFile::Unpacking TraceFile::CopyDecompressed(int from, int to)
             return Unpacking::WriteFailed;
         }
     }
-}
-
-bool TraceFile::IsRegularFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool TraceFile::ReadFile(const char* path)
@@ -462,7 +449,7 @@ bool TraceFile::ReadAbif(std::int64_t base)
         return false;
     bool used[4] = {false, false, false, false};
     for (int k = 0; k < 4; ++k) {
-        int c = ChannelOf(letters[k]);
+        int c = Duskmar::BaseIndex(letters[k]);
         // A repeated letter would leave one channel without samples.
         if (c < 0 || used[c] || !data[k].found || data[k].count == 0 ||
             data[k].count != data[0].count)
@@ -473,7 +460,7 @@ bool TraceFile::ReadAbif(std::int64_t base)
         return false;
     pointCount = static_cast<int>(data[0].count);
     for (int k = 0; k < 4; ++k)
-        if (!ReadAbifChannel(base, data[k], channels[ChannelOf(letters[k])]))
+        if (!ReadAbifChannel(base, data[k], channels[Duskmar::BaseIndex(letters[k])]))
             return false;
 
     if (!pbas.found || pbas.count == 0) {
@@ -611,7 +598,7 @@ bool TraceFile::ReadScfBases(std::int64_t offset, bool v3)
     quality.assign(static_cast<std::size_t>(n), '\0');
     for (std::int64_t i = 0; i < n; ++i) {
         const unsigned char* p = &probability[4 * i];
-        int c = ChannelOf(bases[i]);
+        int c = Duskmar::BaseIndex(bases[i]);
         // An ambiguous or lower-case call has no probability of its own:
         // the best of the four stands for it.
         unsigned char value = c >= 0 ? p[c] : *std::max_element(p, p + 4);

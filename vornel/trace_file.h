@@ -72,7 +72,6 @@ private:
     // What became of a decompression.
     enum class Unpacking { Done, NotATrace, WriteFailed };
 
-    static bool IsRegularFile(const char* path);
     void Reset();
     Unpacking Decompress(const Duskmar::String& path, TemporaryFile& target);
     Unpacking CopyDecompressed(int from, int to);

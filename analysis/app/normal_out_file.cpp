@@ -66,9 +66,9 @@ void NormalOutFile::WriteHeader()
       << rule << "\n";
     o << std::setw(kLabelWidth) << "DUSKMAR_THUMBPRINT" << context->runDate.time << "\n";
     o << std::setw(kLabelWidth) << "TIME" << context->dateText << "\n";
-    o << std::setw(kLabelWidth) << "CURRENT_DIRECTORY" << Text(context->currentDir) << "\n";
+    o << std::setw(kLabelWidth) << "CURRENT_DIRECTORY" << context->currentDir.AsStdString() << "\n";
     if (context->rcFilePath.HasText())
-        o << std::setw(kLabelWidth) << "RC_FILE" << Text(context->rcFilePath) << "\n";
+        o << std::setw(kLabelWidth) << "RC_FILE" << context->rcFilePath.AsStdString() << "\n";
     o << "END_HEADER\n"
       << "\nBEGIN_COMMAND_LINE";
     WriteCommandLine();
@@ -79,7 +79,7 @@ void NormalOutFile::WriteCommandLine()
 {
     std::ostream& o = *out;
     const Options& opt = *options;
-    o << "\n -dir      " << Text(context->projectDir);
+    o << "\n -dir      " << context->projectDir.AsStdString();
     o << "\n -ace      " << opt.aceFile;
     if (opt.snpMode != 3)
         o << "\n -snp      " << SnpModeWord(opt.snpMode);
@@ -89,7 +89,7 @@ void NormalOutFile::WriteCommandLine()
         o << "\n -score    " << opt.scoreLimit;
     o << "\n -quality  " << opt.qualityLimit;
     o << "\n -window   " << opt.qualityWindow;
-    o << "\n -tag      " << Text(context->tagKind);
+    o << "\n -tag      " << context->tagKind.AsStdString();
     if (opt.sourceIdLength != 0) {
         o << "\n -source   ";
         if (opt.sourceIdStart >= 0)
@@ -286,7 +286,7 @@ void NormalOutFile::WriteColumnIndelBlock(const Contig& contig)
         for (const GenotypeCall& call : site.calls) {
             WritePositions(contig, tag.position);
             o << std::setw(kPositionWidth) << call.readPosition << std::setw(nameWidth)
-              << ReadName(contig, call.readIndex) << Text(tag.type) << "\n";
+              << ReadName(contig, call.readIndex) << tag.type.AsStdString() << "\n";
         }
     }
     EndBlock(o, "COLUMNINDEL");
@@ -301,7 +301,8 @@ void NormalOutFile::WriteManualGenotypeBlock(const Contig& contig)
         const ManualGenotype& tag = entry.second;
         WritePositions(contig, tag.position);
         o << std::setw(kPositionWidth) << tag.readPosition << std::setw(nameWidth)
-          << Text(tag.readName) << Text(tag.type) << FirstCommentLine(tag.comment) << "\n";
+          << tag.readName.AsStdString() << tag.type.AsStdString() << FirstCommentLine(tag.comment)
+          << "\n";
     }
     EndBlock(o, "MANUALGENOTYPE");
 }
@@ -313,7 +314,7 @@ void NormalOutFile::WriteVerifiedBlock(const Contig& contig)
     for (const auto& entry : contig.verifiedTags) {
         const ManualSite& tag = entry.second;
         WritePositions(contig, tag.position);
-        o << Text(tag.type) << FirstCommentLine(tag.comment) << "\n";
+        o << tag.type.AsStdString() << FirstCommentLine(tag.comment) << "\n";
     }
     EndBlock(o, "VERIFIED");
 }

@@ -23,7 +23,7 @@ inline std::string FirstCommentLine(const String& comment)
 {
     if (comment.length == 0)
         return std::string();
-    const std::string text(comment.data, static_cast<std::size_t>(comment.length));
+    const std::string text = comment.AsStdString();
     return "   " + text.substr(0, text.find('\n'));
 }
 
@@ -107,22 +107,21 @@ protected:
         String leftText;
         String rightText;
         DisplaySequence(contig).GetFlanks(leftText, rightText, from, to, options->flankingLength);
-        left.assign(leftText.data, static_cast<std::size_t>(leftText.length));
-        right.assign(rightText.data, static_cast<std::size_t>(rightText.length));
+        left = leftText.AsStdString();
+        right = rightText.AsStdString();
     }
 
     std::string Subsequence(const Contig& contig, int from, int to) const
     {
         String text;
         DisplaySequence(contig).GetSubsequence(text, from, to);
-        return std::string(text.data, static_cast<std::size_t>(text.length));
+        return text.AsStdString();
     }
 
     // The score as a whole percentage below 100, or its rank in rank mode.
     int SiteScoreValue(const SnpSite& site) const
     {
-        const float percent = std::min(site.score * 100.0f, 99.9f);
-        return context->ScoreToRank(static_cast<int>(percent), false);
+        return context->ScoreToRank(site.ScorePercent(), false);
     }
 
     int CallScoreValue(const GenotypeCall& call) const
@@ -133,11 +132,6 @@ protected:
     static const std::string& ReadName(const Contig& contig, int readIndex)
     {
         return contig.readNames.at(static_cast<std::size_t>(readIndex));
-    }
-
-    static std::string Text(const String& text)
-    {
-        return std::string(text.data, static_cast<std::size_t>(text.length));
     }
 
     // The contig's coverage as runs: the run list holds (start, coverage)

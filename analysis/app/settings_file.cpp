@@ -1,7 +1,6 @@
 // The rc file (".duskmarrc"): project settings and default flags that a
 // user fixes once instead of on every command line.
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,7 +10,9 @@
 
 #include "analysis/model/options.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
+#include "lib/line_words.h"
 #include "lib/parse_error.h"
 
 namespace Duskmar {
@@ -34,28 +35,6 @@ const DatePattern kDatePatterns[] = {
     {"DMY", "%D/%M/%y %h:%m:%s"},
 };
 
-std::string ToStd(const String& s)
-{
-    return std::string(s.data ? s.data : "", static_cast<size_t>(s.length));
-}
-
-// The words of a line, split at any C white space.
-std::vector<std::string> LineWords(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 // A directory is never a settings file: where one is searched for, it is
 // passed over like a missing file; where one is named, it cannot be opened.
 bool CanOpen(const std::string& path)
@@ -74,7 +53,7 @@ bool IsRankThreshold(const std::string& word, int& value)
     if (i == word.size())
         return false;
     for (size_t j = i; j < word.size(); ++j)
-        if (!std::isdigit(static_cast<unsigned char>(word[j])))
+        if (!IsDecimalDigit(word[j]))
             return false;
     long number = std::strtol(word.c_str(), nullptr, 10);
     if (number < 0 || number > 99)
@@ -181,10 +160,10 @@ private:
     void SetDate(std::string word)
     {
         for (char& c : word)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = UpperCase(c);
         for (const DatePattern& date : kDatePatterns) {
             if (word == date.word) {
-                context_.dateText = ToStd(context_.runDate.Format(date.pattern));
+                context_.dateText = context_.runDate.Format(date.pattern).AsStdString();
                 return;
             }
         }
@@ -217,9 +196,9 @@ void RunContext::LoadRcFile(Options& settings)
         }
         path = settings.rcFile;
     } else if (CanOpen(kRcFileName)) {
-        path = ToStd(currentDir) + kRcFileName;
-    } else if (CanOpen(ToStd(HomeDirectory()) + kRcFileName)) {
-        path = ToStd(HomeDirectory()) + kRcFileName;
+        path = currentDir.AsStdString() + kRcFileName;
+    } else if (CanOpen(HomeDirectory().AsStdString() + kRcFileName)) {
+        path = HomeDirectory().AsStdString() + kRcFileName;
     } else {
         const char* variable = std::getenv("DUSKMAR_PATH");
         if (!variable || !*variable)

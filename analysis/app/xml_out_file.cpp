@@ -129,9 +129,9 @@ void XMLOutFile::WriteHeader()
     o << "\n  <header>";
     WriteElement(kField, "thumbprint", std::to_string(context->runDate.time));
     WriteElement(kField, "time", context->dateText);
-    WriteElement(kField, "current_dir", Text(context->currentDir));
+    WriteElement(kField, "current_dir", context->currentDir.AsStdString());
     if (context->rcFilePath.HasText())
-        WriteElement(kField, "rc_file", Text(context->rcFilePath));
+        WriteElement(kField, "rc_file", context->rcFilePath.AsStdString());
     o << "\n  </header>\n  <command_line>";
     WriteCommandLine();
     o << "\n  </command_line>";
@@ -141,7 +141,7 @@ void XMLOutFile::WriteCommandLine()
 {
     std::ostream& o = *out;
     const Options& opt = *options;
-    WriteElement(kField, "work_dir", Text(context->projectDir));
+    WriteElement(kField, "work_dir", context->projectDir.AsStdString());
     WriteElement(kField, "ace_file", opt.aceFile);
     if (opt.snpMode != 3)
         WriteElement(kField, "snp_type", SnpModeWord(opt.snpMode));
@@ -152,7 +152,7 @@ void XMLOutFile::WriteCommandLine()
     }
     o << "\n    <quality_limit>" << opt.qualityLimit << "</quality_limit>";
     o << "\n    <quality_window>" << opt.qualityWindow << "</quality_window>";
-    WriteElement(kField, "tag_type", Text(context->tagKind));
+    WriteElement(kField, "tag_type", context->tagKind.AsStdString());
     if (opt.sourceIdLength != 0) {
         if (opt.sourceIdStart >= 0)
             o << "\n    <source_id>" << opt.sourceIdStart + 1 << ' '
@@ -304,7 +304,7 @@ void XMLOutFile::WriteManualIndelBlock(const Contig& contig)
             o << "\n      <indel_genotype>";
             WritePositions(contig, tag.position);
             o << ' ' << call.readPosition << ' ' << Escaped(ReadName(contig, call.readIndex)) << ' '
-              << Escaped(Text(tag.type)) << "</indel_genotype>";
+              << Escaped(tag.type.AsStdString()) << "</indel_genotype>";
         }
     }
     o << "\n    </block-manual_indel>";
@@ -318,8 +318,8 @@ void XMLOutFile::WriteManualGenotypeBlock(const Contig& contig)
         const ManualGenotype& tag = entry.second;
         o << "\n      <manual_genotype>";
         WritePositions(contig, tag.position);
-        o << ' ' << tag.readPosition << ' ' << Escaped(Text(tag.readName)) << ' '
-          << Escaped(Text(tag.type)) << Escaped(FirstCommentLine(tag.comment))
+        o << ' ' << tag.readPosition << ' ' << Escaped(tag.readName.AsStdString()) << ' '
+          << Escaped(tag.type.AsStdString()) << Escaped(FirstCommentLine(tag.comment))
           << "</manual_genotype>";
     }
     o << "\n    </block-manual_genotype>";
@@ -333,7 +333,7 @@ void XMLOutFile::WriteVerifiedBlock(const Contig& contig)
         const ManualSite& tag = entry.second;
         o << "\n      <verified_site>";
         WritePositions(contig, tag.position);
-        o << ' ' << Escaped(Text(tag.type)) << Escaped(FirstCommentLine(tag.comment))
+        o << ' ' << Escaped(tag.type.AsStdString()) << Escaped(FirstCommentLine(tag.comment))
           << "</verified_site>";
     }
     o << "\n    </block-verified_site>";

@@ -17,6 +17,7 @@
 #include "analysis/detect/indel_second_peak.h"
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
+#include "lib/base_letters.h"
 
 namespace Duskmar {
 
@@ -30,16 +31,11 @@ const int kShortestHit = 10;
 // Added to both heights of a peak ratio, so that a missing peak divides.
 const double kRatioFloor = 1e-7;
 
-char PairBase(char c)
-{
-    return c == 'A' || c == 'C' || c == 'G' || c == 'T' ? c : 'N';
-}
-
 char ConsensusAt(const TextSequence& consensus, int x)
 {
     if (x < 1 || x > consensus.unpaddedLength)
         return 'N';
-    return PairBase(consensus.bases[static_cast<size_t>(x)]);
+    return BaseLetterOrN(consensus.bases[static_cast<size_t>(x)]);
 }
 
 // The expected pair of a heterozygous position: the consensus base there
@@ -167,16 +163,14 @@ bool HasWideLanes()
 #endif
 }
 
-// A base for the expected-pair table: A, C, G, T, or 4 for anything else.
+// A base for the expected-pair table: A, C, G, T, or kOtherPairIndex for
+// anything else.
+const int kOtherPairIndex = 4;
+
 int PairIndex(char c)
 {
-    switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return 4;
-    }
+    const int base = BaseIndex(c);
+    return base == kNoBaseIndex ? kOtherPairIndex : base;
 }
 
 int QualityAt(const Sequence& read, int i)
@@ -198,7 +192,7 @@ char SecondBaseAt(const Sequence& read, int i)
 int ObservedPair(const Sequence& read, int i)
 {
     return LikelihoodTable::PairCode(
-        read.base1[i], PairBase(IndelSecondPeak::SecondBaseAt(read, i)));
+        read.base1[i], BaseLetterOrN(IndelSecondPeak::SecondBaseAt(read, i)));
 }
 
 double PeakRatio(const Sequence& read, int i)
@@ -403,7 +397,7 @@ int IndelFit::CollectScoredBases(const ReadRange& range, int start, int end)
             chars.push_back(ConsensusAt(consensus, q));
             continue;
         }
-        if (PairBase(read.base1[i]) == 'N')
+        if (BaseLetterOrN(read.base1[i]) == 'N')
             continue;
         const int bin =
             LikelihoodTable::BinIndex(LikelihoodTable::BinOfQuality(QualityAt(read, i)));

@@ -2,20 +2,23 @@
 
 #include <cmath>
 
+#include "lib/base_letters.h"
+
 namespace Duskmar {
 
 namespace {
 
+// The codes of the two characters of a pair beside the four base letters:
+// 'B' for a blank and one code for every other char, 'N' among them.
+const int kOtherCharCode = 4;
+const int kBlankCharCode = 5;
+
 int CharCode(char c)
 {
-    switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    case 'B': return 5;
-    default: return 4;
-    }
+    if (c == 'B')
+        return kBlankCharCode;
+    const int base = BaseIndex(c);
+    return base == kNoBaseIndex ? kOtherCharCode : base;
 }
 
 }  // namespace

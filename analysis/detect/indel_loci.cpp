@@ -121,11 +121,6 @@ struct SampleState {
 using StateMap = std::map<std::string, ReadState>;
 using SampleMap = std::map<std::string, SampleState>;
 
-std::string ToStdString(const String& id)
-{
-    return std::string(id.data ? id.data : "", static_cast<size_t>(id.length));
-}
-
 int AlignedPositionOf(const TextSequence& active, int position)
 {
     try {
@@ -241,7 +236,7 @@ bool LocusAnalysis::GatherEvidence()
             locus.posn = r.indelPosn;
             locus.indelLen = r.indelLen;
             locus.msatPosn = r.msatPosn;
-            bestName = ToStdString(entry.first);
+            bestName = entry.first.AsStdString();
             bestPercent = Percent(Logistic(r.llr));
         }
     }
@@ -298,7 +293,7 @@ void LocusAnalysis::CallFromOwnHits()
         if (!InLocus(r))
             continue;
         const double x = r.llr + kHitShift;
-        const std::string name = ToStdString(entry.first);
+        const std::string name = entry.first.AsStdString();
         // Only a positive hit brings in a read that does not cover the
         // locus window.
         if (x < 0 && states.find(name) == states.end())
@@ -326,7 +321,7 @@ void LocusAnalysis::FindSampleBestHits()
         const double llr = record != detector.records.end() && InLocus(record->second)
             ? record->second.llr
             : IndelRecord::kRejected;
-        SampleState& sample = samples[ToStdString(entry.second.sample)];
+        SampleState& sample = samples[entry.second.sample.AsStdString()];
         if (!sample.hasHit || llr > sample.hitLlr) {
             sample.hasHit = true;
             sample.hitLlr = llr;
@@ -366,7 +361,7 @@ void LocusAnalysis::CallSampleReads()
         }
         for (auto& read : states) {
             ReadState& state = read.second;
-            if (state.letter != ReadLetter::kCovering || ToStdString(state.sample) != entry.first)
+            if (state.letter != ReadLetter::kCovering || state.sample.AsStdString() != entry.first)
                 continue;
             state.hasPosterior = true;
             state.posterior = sample.posterior;
@@ -438,7 +433,7 @@ int LocusAnalysis::ScoreExtraBases()
             continue;
         }
         if (grouping) {
-            SampleState& sample = samples[ToStdString(state.sample)];
+            SampleState& sample = samples[state.sample.AsStdString()];
             sample.byExtraBaseQuality.Offer(r.extraBaseQuality, entry.first);
             sample.byMeanQuality.Offer(r.meanQuality, entry.first);
         }
@@ -463,7 +458,7 @@ void LocusAnalysis::ScoreDiscontinuities()
             continue;
         state.scoreB = IndelLocusModel::DiscontinuityScore(r, locus.indelLen);
         if (grouping)
-            samples[ToStdString(state.sample)].byLocalQuality.Offer(r.localQuality, entry.first);
+            samples[state.sample.AsStdString()].byLocalQuality.Offer(r.localQuality, entry.first);
     }
 }
 
@@ -476,7 +471,7 @@ void LocusAnalysis::ChooseSampleReads(bool discontinuityMode)
         for (auto& entry : states) {
             ReadState& state = entry.second;
             if (state.letter != ReadLetter::kCovering ||
-                ToStdString(state.sample) != sampleEntry.first)
+                state.sample.AsStdString() != sampleEntry.first)
                 continue;
             const std::string& name = entry.first;
             if (!discontinuityMode)

@@ -11,6 +11,7 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/sequence.h"
 #include "analysis/model/text_sequence.h"
+#include "lib/base_letters.h"
 
 namespace Duskmar {
 
@@ -40,11 +41,6 @@ const int kNoiseReach = 12;
 const int kNoiseCleanPeaks = 5;
 
 const char kBases[] = {'A', 'C', 'G', 'T'};
-
-bool IsBase(char c)
-{
-    return c == 'A' || c == 'C' || c == 'G' || c == 'T';
-}
 
 long Amplitude(const Sequence& read, char channel, int i)
 {
@@ -119,7 +115,7 @@ void SettleSecondPeak(Sequence& read, int i)
 void ResolveDisagreement(Sequence& read, int i, char consensusBase)
 {
     const long amplitude = Amplitude(read, consensusBase, i);
-    if (IsBase(consensusBase) && amplitude > kMinimumPeak) {
+    if (IsBaseLetter(consensusBase) && amplitude > kMinimumPeak) {
         read.state[i] = kSwappedWithConsensus;
         read.base2[i] = read.base1[i];
         read.height2[i] = read.height1[i];
@@ -146,7 +142,7 @@ long NeighbourAmplitude(const Sequence& read, char s, int k)
 void RemoveShoulder(Sequence& read, int j)
 {
     const char s = read.base2[j];
-    if (!IsBase(s))
+    if (!IsBaseLetter(s))
         return;
     const long left = NeighbourAmplitude(read, s, j - 1);
     const long right = NeighbourAmplitude(read, s, j + 1);

@@ -13,6 +13,8 @@
 #include "analysis/model/sequence.h"
 #include "analysis/model/sites.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
+#include "lib/line_words.h"
 #include "lib/parse_error.h"
 #include "lib/text_string.h"
 #include "lib/output_route.h"
@@ -20,13 +22,6 @@
 namespace Duskmar {
 
 namespace {
-
-// White space as isspace gives it in the C locale, which the programs keep;
-// tested without a library call, since every char of the file is.
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Where the next word of line at or after from begins and ends (both at
 // the line's end when no word is left).
@@ -37,10 +32,10 @@ struct WordSpan {
 
 WordSpan NextWord(const std::string& line, size_t from)
 {
-    while (from < line.size() && IsSpace(line[from]))
+    while (from < line.size() && IsWhiteSpace(line[from]))
         ++from;
     size_t stop = from;
-    while (stop < line.size() && !IsSpace(line[stop]))
+    while (stop < line.size() && !IsWhiteSpace(line[stop]))
         ++stop;
     return {from, stop};
 }
@@ -65,10 +60,10 @@ void AppendWords(std::string& text, const std::string& line)
     const char* at = line.data();
     const char* const end = at + line.size();
     while (at < end) {
-        while (at < end && IsSpace(*at))
+        while (at < end && IsWhiteSpace(*at))
             ++at;
         const char* const start = at;
-        while (at < end && !IsSpace(*at))
+        while (at < end && !IsWhiteSpace(*at))
             ++at;
         text.append(start, static_cast<size_t>(at - start));
     }
@@ -99,14 +94,6 @@ bool FitsBesideConsensus(long long start, long long length, long long contigLeng
     const long long first = std::min(start, 0LL);
     const long long last = std::max(start + length, contigLength);
     return last - first < INT_MAX;
-}
-
-bool HasWord(const std::string& line)
-{
-    for (char c : line)
-        if (!IsSpace(c))
-            return true;
-    return false;
 }
 
 // How far a contig pass has taken a read's record.

@@ -88,7 +88,7 @@ void Contig::DropWorkingVectorsBefore(int position)
 
 Sequence* Contig::FindSequence(const String& name) const
 {
-    const std::string key(name.data ? name.data : "", static_cast<size_t>(name.length));
+    const std::string key = name.AsStdString();
     const auto found = readsByName.find(key);
     return found == readsByName.end() ? nullptr : found->second;
 }

@@ -68,10 +68,6 @@ public:
     void GetCoverageRuns(Vector<long>& out) const;
     void SortSequencesByName();
 
-    // PHD update (analysis/model/contig_phd_update.cpp): rewrites every
-    // read's PHD file (Sequence::UpdatePhdFile).
-    void UpdatePhdFiles(bool showProgress);
-
     // --- The contig analysis ---
     // Analysis (analysis/detect/contig_analysis.cpp): runs FindSnpsWindowed
     // or, with "-lomem" off, FindSnps; then sorts the reads by name.

@@ -1,5 +1,7 @@
 #include "analysis/model/options.h"
 
+#include "lib/text_suffix.h"
+
 namespace Duskmar {
 
 namespace {
@@ -81,9 +83,7 @@ void Options::SetPolyDir(const std::string& value)
 
 std::string AddSuffixIfMissing(const std::string& name, const std::string& suffix)
 {
-    bool hasSuffix = name.size() >= suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return hasSuffix ? name : name + suffix;
+    return EndsWith(name, suffix) ? name : name + suffix;
 }
 
 std::vector<std::string> SplitWords(const std::string& text)

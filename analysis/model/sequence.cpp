@@ -9,6 +9,8 @@
 #include "analysis/model/contig.h"
 #include "analysis/model/options.h"
 #include "analysis/model/text_sequence.h"
+#include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -21,18 +23,6 @@ const int kPeakSentinel = 0x7fffffff;
 // no quality at all.
 const int kQualityCap = 59;
 const int kQualityInvalid = 91;
-
-// Index of a base letter in the contig's per-base counts, -1 for others.
-int BaseIndex(char c)
-{
-    switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-    }
-}
 
 int CappedQuality(int q)
 {
@@ -102,7 +92,7 @@ Sequence::~Sequence() = default;
 
 void Sequence::Setup(const String& name, int alignStart, bool complemented, RunContext* runContext)
 {
-    this->name.assign(name.data ? name.data : "", static_cast<size_t>(name.length));
+    this->name = name.AsStdString();
     this->alignStart = alignStart;
     this->complemented = complemented;
     this->runContext = runContext;
@@ -119,7 +109,7 @@ void Sequence::SetPaddedSequence(const String& padded)
     for (int i = 0; i < length; ++i) {
         if (map[i] <= 0)
             continue;
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(padded.data[i])));
+        const char c = UpperCase(padded.data[i]);
         base1[map[i]] = BaseIndex(c) >= 0 ? c : 'N';
     }
     alignMap.swap(map);
@@ -632,7 +622,7 @@ void Sequence::ComputeSameBaseAverages(OffsetArray<float>& out, const OffsetArra
 
 bool Sequence::MatchesSourceId(const String& id, int start) const
 {
-    const std::string text(id.data ? id.data : "", static_cast<size_t>(id.length));
+    const std::string text = id.AsStdString();
     if (start < 0)
         return !text.empty() && name.find(text) != std::string::npos;
     if (static_cast<size_t>(start) >= name.size())

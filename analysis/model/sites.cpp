@@ -2,6 +2,14 @@
 
 namespace Duskmar {
 
+namespace {
+
+// A score shows as 99 percent at most, as soon as it passes 99.9.
+const float kHighestPercent = 99.9f;
+const int kHighestShownPercent = 99;
+
+}  // namespace
+
 MarkedSite::~MarkedSite() = default;
 
 int MarkedSite::Position() const
@@ -10,6 +18,12 @@ int MarkedSite::Position() const
 }
 
 SnpSite::~SnpSite() = default;
+
+int SnpSite::ScorePercent() const
+{
+    const float percent = 100.0f * score;
+    return percent > kHighestPercent ? kHighestShownPercent : static_cast<int>(percent);
+}
 
 RepeatSite::~RepeatSite() = default;
 

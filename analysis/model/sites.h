@@ -44,6 +44,10 @@ public:
     SnpSite& operator=(const SnpSite&) = default;
     ~SnpSite() override;
 
+    // The score as a whole percentage, 99 at most: what the reports, the
+    // tags and the navigation files show of it.
+    int ScorePercent() const;
+
     int consensusPosition = 0;
     int referencePosition = 0;  // 0 when the reference has no base here
     float score = 0.0f;

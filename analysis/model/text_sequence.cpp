@@ -1,4 +1,6 @@
 #include "analysis/model/text_sequence.h"
+#include "lib/base_letters.h"
+#include "lib/char_class.h"
 #include "lib/output_route.h"
 
 #include <algorithm>
@@ -15,16 +17,7 @@ namespace {
 
 char BaseLetter(char c, bool upperCase)
 {
-    // toupper of the C locale, which the programs keep, without the call
-    // for every base of a consensus.
-    if (upperCase && c >= 'a' && c <= 'z')
-        c = static_cast<char>(c - 'a' + 'A');
-    return (c == 'A' || c == 'C' || c == 'G' || c == 'T') ? c : 'N';
-}
-
-bool IsBaseLetter(char c)
-{
-    return c == 'A' || c == 'C' || c == 'G' || c == 'T';
+    return BaseLetterOrN(upperCase ? UpperCase(c) : c);
 }
 
 // Minimum score a repeat region's run must reach, per unit length 1..6.
@@ -67,7 +60,7 @@ TextSequence::~TextSequence() = default;
 
 void TextSequence::Init(const String& name, int offset, bool complemented)
 {
-    this->name.assign(name.data ? name.data : "", static_cast<size_t>(name.length));
+    this->name = name.AsStdString();
     this->offset = offset;
     this->complemented = complemented;
 }
@@ -85,7 +78,7 @@ void TextSequence::SetSequence(const char* padded, int length)
 void TextSequence::SetSequence(String& padded)
 {
     padded.ToUpper();
-    const std::string copy(padded.data ? padded.data : "", static_cast<size_t>(padded.length));
+    const std::string copy = padded.AsStdString();
     Fill(copy.data(), static_cast<int>(copy.size()), false);
 }
 

@@ -1,9 +1,6 @@
 // The ACE tag update: the run's findings written into the ACE file as
 // consensus tags, replacing the tags of earlier runs.
 
-#include <sys/stat.h>
-
-#include <cctype>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -11,41 +8,17 @@
 
 #include "analysis/model/options.h"
 #include "analysis/model/sites.h"
+#include "analysis/project/ace_format.h"
 #include "analysis/project/contig_update.h"
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
+#include "lib/char_class.h"
+#include "lib/file_names.h"
 
 namespace Duskmar {
 
 namespace {
-
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The line that closes a tag block: "}" alone, white space after it (a
-// carriage return) ignored.
-bool IsBlockEnd(const String& line)
-{
-    String trimmed(line);
-    trimmed.TrimRight();
-    return trimmed.length == 1 && trimmed.data[0] == '}';
-}
-
-// A whole-percent site score, 99 at most.
-int ScorePercent(float score)
-{
-    const float v = 100.0f * score;
-    return v > 99.9f ? 99 : static_cast<int>(v);
-}
 
 // Writes lines through the writer but holds back the white space at the
 // end of what has been written, so that Finish can end the copy in exactly
@@ -58,7 +31,7 @@ public:
     void Line(const String& line)
     {
         int last = line.length - 1;
-        while (last >= 0 && std::isspace(static_cast<unsigned char>(line.data[last])))
+        while (last >= 0 && IsWhiteSpace(line.data[last]))
             --last;
         if (last >= 0) {
             Flush();
@@ -115,7 +88,7 @@ void CopyWithoutOwnTags(RunContext& context)
         if (dropOwn && header.Contains(ownMark)) {
             bool closed = false;
             while (!closed && context.reader.ReadLine(line))
-                closed = IsBlockEnd(line);
+                closed = AceFormat::IsTagBlockEnd(line);
             if (!closed)
                 throw std::runtime_error("the ACE file " + context.aceFilePath +
                     " ends inside a tag of " + context.options->tagSource +
@@ -136,7 +109,7 @@ void WriteSnpTags(RunContext& context, const ContigUpdate& record)
         const SnpSite& site = entry.second;
         if (!site.reported)
             continue;
-        const int s = ScorePercent(site.score);
+        const int s = site.ScorePercent();
         if (polymorphism)
             context.tagType = String(" polymorphism");
         else
@@ -172,7 +145,7 @@ void WriteIndelTags(RunContext& context, const ContigUpdate& record)
 void RewriteAceFile(RunContext& context, const std::vector<ContigUpdate>& updates)
 {
     const std::string& path = context.aceFilePath;
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str()))
         throw std::runtime_error("Unable to open " + path + " for reading");

@@ -14,17 +14,6 @@ namespace Duskmar {
 
 namespace {
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
-int ScorePercent(float score)
-{
-    const float v = 100.0f * score;
-    return v > 99.9f ? 99 : static_cast<int>(v);
-}
-
 void WriteTitle(std::ostream& out, const Date& runDate)
 {
     out << "TITLE: DUSKMAR  " << runDate.Format("%M/%D/%y %h:%m:%s") << '\n';
@@ -38,7 +27,8 @@ void RunContext::OpenNavFile()
         return;
     navStream.open(navFilePath.data, std::ios::out | std::ios::trunc);
     if (!navStream.is_open())
-        throw std::runtime_error("Cannot open nav file " + Std(navFilePath) + " for writing");
+        throw std::runtime_error(
+            "Cannot open nav file " + navFilePath.AsStdString() + " for writing");
     WriteTitle(navStream, runDate);
 }
 
@@ -51,8 +41,7 @@ void RunContext::WriteNavRegions(const Contig& contig)
         const int position = contig.consensus.GetUnpaddedPosition(site.position);
         navStream << "\nBEGIN_REGION\nTYPE: CONSENSUS\nCONTIG: " << contig.consensus.name
                   << "\nUNPADDED_CONS_POS: " << position << ' ' << position
-                  << "\nCOMMENT: " << ScoreToRank(ScorePercent(site.score), false)
-                  << "\nEND_REGION\n";
+                  << "\nCOMMENT: " << ScoreToRank(site.ScorePercent(), false) << "\nEND_REGION\n";
     }
     navStream.flush();
 }
@@ -69,7 +58,8 @@ void RunContext::OpenIndelNavFile()
         return;
     indelNavStream.open(indelNavFilePath.data, std::ios::out | std::ios::trunc);
     if (!indelNavStream.is_open())
-        throw std::runtime_error("unable to open indel navigator file " + Std(indelNavFilePath));
+        throw std::runtime_error(
+            "unable to open indel navigator file " + indelNavFilePath.AsStdString());
     WriteTitle(indelNavStream, runDate);
 }
 

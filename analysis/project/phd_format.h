@@ -9,10 +9,11 @@
 // Every function appends text to a byte buffer; the caller decides where
 // the buffer goes (a FileWriter, an output stream).
 
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string>
+
+#include "lib/line_words.h"
 
 namespace Duskmar {
 namespace PhdFormat {
@@ -123,14 +124,6 @@ inline void AppendEnd(std::string& out, bool finalLineFeed)
         out += '\n';
 }
 
-inline bool HasNonBlank(const std::string& text)
-{
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            return true;
-    return false;
-}
-
 // One tag block. dateLine is the tag date already formatted with
 // kTagDateFormat, so it starts with its own line feed. The comment lines
 // appear only when the comment holds something other than white space.
@@ -154,7 +147,7 @@ inline void AppendTag(std::string& out, const std::string& type, const std::stri
     out += ' ';
     AppendNumber(out, last);
     out += dateLine;
-    if (HasNonBlank(comment)) {
+    if (HasWord(comment)) {
         out += '\n';
         out += kBeginComment;
         out += '\n';

@@ -1,9 +1,6 @@
 // The PHD tag update: a read's findings written into its PHD file as tags,
 // replacing the tags that earlier runs wrote there.
 
-#include <sys/stat.h>
-
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,30 +17,22 @@
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
+#include "lib/file_names.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
 
 namespace {
 
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
-bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // The white-space-delimited word of line that starts at or after from;
 // from is left just past it. Empty when there is none.
 std::string NextWord(const std::string& line, size_t& from)
 {
-    while (from < line.size() && IsSpace(line[from]))
+    while (from < line.size() && IsWhiteSpace(line[from]))
         ++from;
     const size_t start = from;
-    while (from < line.size() && !IsSpace(line[from]))
+    while (from < line.size() && !IsWhiteSpace(line[from]))
         ++from;
     return line.substr(start, from - start);
 }
@@ -52,19 +41,6 @@ std::string FirstWord(const std::string& line)
 {
     size_t from = 0;
     return NextWord(line, from);
-}
-
-// A PHD file name from the ACE file must name a file inside the PHD
-// directory, as at loading.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The tag writers of one read: each sets the tag fields and writes a block.
@@ -146,7 +122,7 @@ void WriteColumnIndelTags(const Contig& contig, Sequence& read, ReadTagWriter& t
         const ManualSite& tag = entry.second;
         if (read.HasGoodBaseAt(tag.position)) {
             const int at = read.GetSitePosition();
-            tags.Tag(Std(tag.type), "", at, at);
+            tags.Tag(tag.type.AsStdString(), "", at, at);
         }
     }
 }
@@ -234,16 +210,16 @@ void Sequence::ReleaseTraceData()
 void RunContext::WriteReadTag(std::ostream& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(
-        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
+    PhdFormat::AppendTag(block, tagType.AsStdString(), options->tagSource, start, end,
+        tagDate.AsStdString(), tagComment.AsStdString());
     out << block;
 }
 
 void RunContext::WriteReadTag(FileWriter& out, int start, int end)
 {
     std::string block;
-    PhdFormat::AppendTag(
-        block, Std(tagType), options->tagSource, start, end, Std(tagDate), Std(tagComment));
+    PhdFormat::AppendTag(block, tagType.AsStdString(), options->tagSource, start, end,
+        tagDate.AsStdString(), tagComment.AsStdString());
     out.WriteBytes(block.data(), static_cast<int>(block.size()));
 }
 
@@ -301,12 +277,12 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         return;
     tagDate = runDate.Format(PhdFormat::kTagDateFormat);
 
-    const std::string name = Std(read.phdFile);
+    const std::string name = read.phdFile.AsStdString();
     if (!IsPlainFileName(name)) {
         NotUpdated(*this, "sequence " + read.name + " has no usable PHD file");
         return;
     }
-    const std::string path = Std(phdDir) + name;
+    const std::string path = phdDir.AsStdString() + name;
     std::ifstream in;
     if (IsRegularFile(path))
         in.open(path, std::ios::in | std::ios::binary);
@@ -315,7 +291,7 @@ void RunContext::UpdatePhdTags(Contig& contig, Sequence& read)
         return;
     }
 
-    const auto rewrite = std::make_shared<FileRewrite>(path, Std(tempPath));
+    const auto rewrite = std::make_shared<FileRewrite>(path, tempPath.AsStdString());
     std::ofstream out;
     if (rewrite->Create())
         out.open(rewrite->TempPath(), std::ios::out | std::ios::trunc | std::ios::binary);

@@ -19,6 +19,9 @@
 #include "analysis/project/phd_format.h"
 #include "analysis/project/poly_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/char_class.h"
+#include "lib/file_names.h"
+#include "lib/line_words.h"
 #include "lib/output_route.h"
 
 namespace Duskmar {
@@ -44,37 +47,6 @@ private:
     FileReader& reader;
 };
 
-// White space as isspace gives it in the C locale, which the programs keep,
-// by char value: one look-up for every char of a row.
-struct SpaceTable {
-    bool space[UCHAR_MAX + 1] = {};
-    constexpr SpaceTable()
-    {
-        space[static_cast<unsigned char>(' ')] = true;
-        for (char c = '\t'; c <= '\r'; ++c)
-            space[static_cast<unsigned char>(c)] = true;
-    }
-};
-constexpr SpaceTable kSpaceTable;
-
-bool IsSpace(char c)
-{
-    return kSpaceTable.space[static_cast<unsigned char>(c)];
-}
-
-bool HasWord(const std::string& line)
-{
-    for (char c : line)
-        if (!IsSpace(c))
-            return true;
-    return false;
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Digits that a long long holds whatever they are.
 constexpr int kDigitsBelowLimit = 18;
 
@@ -85,12 +57,12 @@ int WordStarts(const char* p, const char* end, const char* starts[], int most)
 {
     int count = 0;
     while (count < most) {
-        while (p < end && IsSpace(*p))
+        while (p < end && IsWhiteSpace(*p))
             ++p;
         if (p == end)
             break;
         starts[count++] = p;
-        while (p < end && !IsSpace(*p))
+        while (p < end && !IsWhiteSpace(*p))
             ++p;
     }
     return count;
@@ -106,7 +78,7 @@ int WordStarts(const FileReader::LineView& line, const char* starts[], int most)
 unsigned long long HeldMagnitude(const char*& text, unsigned long long magnitude)
 {
     const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX) + 1;
-    for (; IsDigit(*text); ++text) {
+    for (; IsDecimalDigit(*text); ++text) {
         const unsigned digit = static_cast<unsigned>(*text - '0');
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
     }
@@ -132,7 +104,7 @@ Reading<long long> LeadingInteger(const char* text)
     // numbers are read without the test.
     unsigned long long magnitude = 0;
     int digits = 0;
-    for (; digits < kDigitsBelowLimit && IsDigit(*text); ++digits, ++text)
+    for (; digits < kDigitsBelowLimit && IsDecimalDigit(*text); ++digits, ++text)
         magnitude = magnitude * 10 + static_cast<unsigned>(*text - '0');
     if (digits < kDigitsBelowLimit) {
         const long long value = static_cast<long long>(magnitude);
@@ -188,9 +160,9 @@ Reading<double> LeadingReal(const char* text)
         ++p;
     double value = 0;
     int digits = 0;
-    for (; IsDigit(*p) && digits <= 15; ++p, ++digits)
+    for (; IsDecimalDigit(*p) && digits <= 15; ++p, ++digits)
         value = value * 10 + (*p - '0');
-    if (digits == 0 || digits > 15 || !(*p == '\0' || IsSpace(*p)))
+    if (digits == 0 || digits > 15 || !(*p == '\0' || IsWhiteSpace(*p)))
         return {std::strtod(text, nullptr), text};
     return {negative ? -value : value, p};
 }
@@ -207,12 +179,6 @@ int ScaledHeight(double amplitude, double scale)
     return static_cast<int>(value);
 }
 
-// The upper case of a letter as toupper gives it in the C locale.
-char ToUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 char Complement(char base)
 {
     switch (base) {
@@ -222,12 +188,6 @@ char Complement(char base)
     case 'G': return 'C';
     default: return base;
     }
-}
-
-// A PHD file named by the ACE file must lie inside the PHD directory.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
 // The amplitude scales of a POLY header: name, divisor, A, C, G, T.
@@ -280,13 +240,13 @@ public:
 private:
     static const char* ToWord(const char* q, const char* end)
     {
-        while (q < end && IsSpace(*q))
+        while (q < end && IsWhiteSpace(*q))
             ++q;
         return q;
     }
     static const char* PastWord(const char* q, const char* end)
     {
-        while (q < end && !IsSpace(*q))
+        while (q < end && !IsWhiteSpace(*q))
             ++q;
         return q;
     }
@@ -317,7 +277,7 @@ bool ReadPolyRow(RowCursor& row, const PolyScales& scales, bool complemented, Po
     char second = 0;
     if (!(row.Whole(record.calledArea) && row.Skip() && row.Letter(second)))
         return false;
-    second = ToUpper(second);
+    second = UpperCase(second);
     record.secondBase = complemented ? Complement(second) : second;
     const bool secondRead = record.secondBase != PolyFormat::kNoSecondBase
         ? row.Int(record.secondPosition) && row.Whole(record.secondArea)
@@ -513,6 +473,7 @@ bool RunContext::ReadAcePart(Contig& contig, Sequence& read)
         read.valid = false;
         return false;
     }
+    // A PHD file named by the ACE file must lie inside the PHD directory.
     if (!IsPlainFileName(phdFile)) {
         OutputRoute::Err() << "    Invalid PHD file name `" << phdFile << "' for sequence "
                            << read.name << " - skipping.\n";
@@ -613,7 +574,7 @@ void RunContext::ReadManualTag(Contig& contig, Sequence& read, const String& pat
     int aligned = 0;
     while (reader.ReadLine(lineBuffer)) {
         if (lineBuffer.StartsWith(PhdFormat::kEndTag)) {
-            const std::string type(tagType.data, static_cast<size_t>(tagType.length));
+            const std::string type = tagType.AsStdString();
             if (positioned && manualTagTypes.count(type) != 0) {
                 const ManualGenotype genotype(
                     aligned, readPosition, String(read.name), tagType, tagComment);

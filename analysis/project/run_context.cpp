@@ -1,13 +1,13 @@
 #include "analysis/project/run_context.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
 
 #include "analysis/model/options.h"
+#include "lib/char_class.h"
 #include "lib/directory.h"
 
 namespace Duskmar {
@@ -16,11 +16,6 @@ namespace {
 
 const int kBufferSize = 131072;
 const int kWorkCapacity = 1024;
-
-std::string ToStd(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
 
 bool IsAbsolute(const std::string& path)
 {
@@ -38,10 +33,10 @@ long AceFileNumber(const std::string& name)
         return -1;
     size_t dot = name.find('.', at + 1);
     size_t start = dot == std::string::npos ? name.size() : dot + 1;
-    while (start < name.size() && std::isspace(static_cast<unsigned char>(name[start])))
+    while (start < name.size() && IsWhiteSpace(name[start]))
         ++start;
     size_t stop = start;
-    while (stop < name.size() && !std::isspace(static_cast<unsigned char>(name[stop])))
+    while (stop < name.size() && !IsWhiteSpace(name[stop]))
         ++stop;
     std::string word = name.substr(start, stop - start);
     return std::strtol(word.c_str(), nullptr, 10);
@@ -75,7 +70,7 @@ RunContext::RunContext()
       rankLimit(0),
       update(true),
       verbosity(0),
-      dateText(ToStd(runDate.Format("%D/%M/%y %h:%m:%s")))
+      dateText(runDate.Format("%D/%M/%y %h:%m:%s").AsStdString())
 {
 }
 
@@ -148,7 +143,7 @@ void RunContext::SetupFiles()
 void RunContext::ResolveDirectories()
 {
     const std::string& project = options->projectDir;
-    std::string projectPath = IsAbsolute(project) ? project : ToStd(currentDir) + project;
+    std::string projectPath = IsAbsolute(project) ? project : currentDir.AsStdString() + project;
 
     std::string assembly = options->aceDir;
     if (!IsAbsolute(assembly)) {
@@ -216,7 +211,7 @@ String RunContext::ResolveOutputPath(const std::string& name, const char* emptyM
         std::cerr << emptyMessage << full;
         throw 2;
     }
-    CheckDirectory(ToStd(DirectoryPart(full)), false, true);
+    CheckDirectory(DirectoryPart(full).AsStdString(), false, true);
     return full;
 }
 
@@ -227,7 +222,8 @@ void RunContext::OpenReport()
             reportFile.open(reportPath.data, std::ios::out | std::ios::trunc);
             if (!reportFile.is_open()) {
                 reportFile.close();
-                throw std::runtime_error("cannot open `" + ToStd(reportPath) + "' for writing");
+                throw std::runtime_error(
+                    "cannot open `" + reportPath.AsStdString() + "' for writing");
             }
         } catch (const std::runtime_error& e) {
             std::cerr << "ERROR: " << e.what() << std::endl;

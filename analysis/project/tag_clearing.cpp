@@ -3,62 +3,25 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "analysis/model/options.h"
+#include "analysis/project/ace_format.h"
 #include "analysis/project/file_rewrite.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
 #include "analysis/project/streams_closer.h"
+#include "lib/char_class.h"
+#include "lib/file_names.h"
+#include "lib/line_words.h"
 
 namespace Duskmar {
 
 namespace {
 
 const mode_t kClearedMode = 0660;
-
-std::string Std(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-// The words of a line, split at white space.
-std::vector<std::string> Words(const String& line)
-{
-    std::vector<std::string> words;
-    int i = 0;
-    while (i < line.length) {
-        while (i < line.length && std::isspace(static_cast<unsigned char>(line.data[i])))
-            ++i;
-        const int start = i;
-        while (i < line.length && !std::isspace(static_cast<unsigned char>(line.data[i])))
-            ++i;
-        if (i > start)
-            words.emplace_back(line.data + start, static_cast<size_t>(i - start));
-    }
-    return words;
-}
-
-bool IsBlockEnd(const String& line)
-{
-    String trimmed(line);
-    trimmed.TrimRight();
-    return trimmed.length == 1 && trimmed.data[0] == '}';
-}
 
 // Finds the PHD file names of the ACE file's reads as the read loader does:
 // the word after "PHD_FILE:" on the DS line that follows a read's QA line.
@@ -72,7 +35,7 @@ public:
         // after it need their words.
         if (!afterQa && !BeginsWithWord(line, "QA"))
             return;
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = LineWords(line.AsStdString());
         if (words.empty())
             return;
         if (words[0] == "QA") {
@@ -99,12 +62,12 @@ private:
     static bool BeginsWithWord(const String& line, const char* word)
     {
         int i = 0;
-        while (i < line.length && std::isspace(static_cast<unsigned char>(line.data[i])))
+        while (i < line.length && IsWhiteSpace(line.data[i]))
             ++i;
         for (; *word != '\0'; ++word, ++i)
             if (i >= line.length || line.data[i] != *word)
                 return false;
-        return i == line.length || std::isspace(static_cast<unsigned char>(line.data[i]));
+        return i == line.length || IsWhiteSpace(line.data[i]);
     }
 
     std::vector<std::string>& names;
@@ -152,7 +115,7 @@ void DropBlock(RunContext& context, IsEnd isEnd, const char* kind, const std::st
 void ClearAceFile(RunContext& context, std::vector<std::string>& phdNames)
 {
     const std::string& path = context.aceFilePath;
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str())) {
         std::cerr << "ERROR: can not open the ACE file " << path;
@@ -172,9 +135,9 @@ void ClearAceFile(RunContext& context, std::vector<std::string>& phdNames)
                 writer.WriteLine(line);
                 break;
             }
-            const std::vector<std::string> words = Words(header);
+            const std::vector<std::string> words = LineWords(header.AsStdString());
             if (words.size() >= 3 && words[2] == context.options->tagSource) {
-                DropBlock(context, IsBlockEnd, "ACE", path);
+                DropBlock(context, AceFormat::IsTagBlockEnd, "ACE", path);
                 haveLine = reader.ReadLine(line);
                 if (haveLine && !line.HasText())
                     haveLine = reader.ReadLine(line);
@@ -223,7 +186,7 @@ void CopyForeignTag(
 
 void ClearPhdFile(RunContext& context, const std::string& path)
 {
-    FileRewrite rewrite(path, Std(context.tempPath));
+    FileRewrite rewrite(path, context.tempPath.AsStdString());
     StreamsCloser closer(context);
     if (!IsRegularFile(path) || !context.reader.Open(path.c_str())) {
         std::cerr << "ERROR: can not open the PHD file " << path;
@@ -291,7 +254,7 @@ void RunContext::ClearTags()
 
     progress.SetTotal(static_cast<int>(phdNames.size()));
     progress.Start();
-    const std::string directory = Std(phdDir);
+    const std::string directory = phdDir.AsStdString();
     for (const std::string& name : phdNames) {
         progress.Advance(nullptr);
         ClearPhdFile(*this, directory + name);

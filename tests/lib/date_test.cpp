@@ -24,11 +24,6 @@ time_t LocalMoment(int year, int month, int day, int hour, int minute, int secon
     return mktime(&fields);
 }
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 class DateTest : public testing::Test {
 protected:
     DateTest() : date(LocalMoment(2009, 7, 3, 5, 7, 9)) { }
@@ -48,8 +43,8 @@ TEST_F(DateTest, FieldsOfTheMoment)
     EXPECT_EQ(5, date.Hour());
     EXPECT_EQ(7, date.Minute());
     EXPECT_EQ(9, date.Second());
-    EXPECT_EQ("July", Text(date.MonthName()));
-    EXPECT_EQ("Friday", Text(date.DayName()));
+    EXPECT_EQ("July", date.MonthName().AsStdString());
+    EXPECT_EQ("Friday", date.DayName().AsStdString());
 }
 
 TEST_F(DateTest, FormatCodes)
@@ -71,7 +66,8 @@ TEST_F(DateTest, FormatCodes)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expected, Text(date.Format(c.pattern))) << "pattern '" << c.pattern << "'";
+        EXPECT_EQ(c.expected, date.Format(c.pattern).AsStdString())
+            << "pattern '" << c.pattern << "'";
 }
 
 TEST_F(DateTest, FormatCopiesPatternsLongerThanItsFirstBuffer)
@@ -84,7 +80,7 @@ TEST_F(DateTest, FormatCopiesPatternsLongerThanItsFirstBuffer)
     }
     String result = date.Format(pattern.c_str());
     EXPECT_EQ(4200, result.length);
-    EXPECT_EQ(expected, Text(result));
+    EXPECT_EQ(expected, result.AsStdString());
 }
 
 TEST_F(DateTest, CTimeHasNoLineEnd)
@@ -93,21 +89,21 @@ TEST_F(DateTest, CTimeHasNoLineEnd)
     ASSERT_NE(nullptr, ctime_r(&date.time, expected));
     expected[std::strlen(expected) - 1] = '\0';
     String text = date.CTime();
-    EXPECT_EQ(expected, Text(text));
+    EXPECT_EQ(expected, text.AsStdString());
     EXPECT_EQ(24, text.length);
     EXPECT_EQ(0, std::strncmp("Fri Jul  3 05:07:09 2009", text.data, 24));
 }
 
 TEST(DateNames, TablesIndexedFromZero)
 {
-    EXPECT_EQ("January", Text(Date::MonthName(0)));
-    EXPECT_EQ("December", Text(Date::MonthName(11)));
-    EXPECT_EQ("", Text(Date::MonthName(12)));
-    EXPECT_EQ("", Text(Date::MonthName(-1)));
-    EXPECT_EQ("Sunday", Text(Date::DayName(0)));
-    EXPECT_EQ("Saturday", Text(Date::DayName(6)));
-    EXPECT_EQ("", Text(Date::DayName(7)));
-    EXPECT_EQ("", Text(Date::DayName(-1)));
+    EXPECT_EQ("January", Date::MonthName(0).AsStdString());
+    EXPECT_EQ("December", Date::MonthName(11).AsStdString());
+    EXPECT_EQ("", Date::MonthName(12).AsStdString());
+    EXPECT_EQ("", Date::MonthName(-1).AsStdString());
+    EXPECT_EQ("Sunday", Date::DayName(0).AsStdString());
+    EXPECT_EQ("Saturday", Date::DayName(6).AsStdString());
+    EXPECT_EQ("", Date::DayName(7).AsStdString());
+    EXPECT_EQ("", Date::DayName(-1).AsStdString());
 }
 
 TEST(DateOwnFields, ASecondDateLeavesTheFirstAlone)
@@ -115,8 +111,8 @@ TEST(DateOwnFields, ASecondDateLeavesTheFirstAlone)
     Date first(LocalMoment(2009, 7, 3, 5, 7, 9));
     Date second(LocalMoment(1999, 12, 31, 23, 59, 58));
     EXPECT_NE(first.tm, second.tm);
-    EXPECT_EQ("temp090703050709", Text(first.Format("temp%y%M%D%h%m%s")));
-    EXPECT_EQ("temp991231235958", Text(second.Format("temp%y%M%D%h%m%s")));
+    EXPECT_EQ("temp090703050709", first.Format("temp%y%M%D%h%m%s").AsStdString());
+    EXPECT_EQ("temp991231235958", second.Format("temp%y%M%D%h%m%s").AsStdString());
 
     Date copy(first);
     EXPECT_NE(first.tm, copy.tm) << "a copy has fields of its own";
@@ -149,10 +145,10 @@ TEST(DateUnset, AMomentWithoutLocalTimeAnswersMinusOneAndEmptyTexts)
     EXPECT_EQ(-1, unset.Hour());
     EXPECT_EQ(-1, unset.Minute());
     EXPECT_EQ(-1, unset.Second());
-    EXPECT_EQ("", Text(unset.Format("%Y")));
-    EXPECT_EQ("", Text(unset.CTime()));
-    EXPECT_EQ("", Text(unset.MonthName()));
-    EXPECT_EQ("", Text(unset.DayName()));
+    EXPECT_EQ("", unset.Format("%Y").AsStdString());
+    EXPECT_EQ("", unset.CTime().AsStdString());
+    EXPECT_EQ("", unset.MonthName().AsStdString());
+    EXPECT_EQ("", unset.DayName().AsStdString());
     Date copy(unset);
     EXPECT_EQ(nullptr, copy.tm);
 }

@@ -22,11 +22,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 using Testing::ScopedEnv;
 
 class DirectoryTest : public testing::Test {
@@ -213,9 +208,9 @@ TEST(PathFunctions, TakePathsApart)
     };
     for (const auto& c : cases) {
         String path(c.path);
-        EXPECT_EQ(c.directoryPart, Text(DirectoryPart(path))) << c.path;
-        EXPECT_EQ(c.baseName, Text(BaseName(path))) << c.path;
-        EXPECT_EQ(c.extension, Text(Extension(path))) << c.path;
+        EXPECT_EQ(c.directoryPart, DirectoryPart(path).AsStdString()) << c.path;
+        EXPECT_EQ(c.baseName, BaseName(path).AsStdString()) << c.path;
+        EXPECT_EQ(c.extension, Extension(path).AsStdString()) << c.path;
     }
 }
 
@@ -235,8 +230,8 @@ TEST(PathFunctions, ParentDirectoryCutsOneTrailingSlashFromItsArgument)
     };
     for (const auto& c : cases) {
         String path(c.path);
-        EXPECT_EQ(c.parent, Text(ParentDirectory(path))) << c.path;
-        EXPECT_EQ(c.after, Text(path)) << c.path;
+        EXPECT_EQ(c.parent, ParentDirectory(path).AsStdString()) << c.path;
+        EXPECT_EQ(c.after, path.AsStdString()) << c.path;
     }
 }
 
@@ -244,19 +239,19 @@ TEST(PathFunctions, HomeDirectoryEndsInASlash)
 {
     {
         ScopedEnv home("HOME", nullptr);
-        EXPECT_EQ("", Text(HomeDirectory()));
+        EXPECT_EQ("", HomeDirectory().AsStdString());
     }
     {
         ScopedEnv home("HOME", "/home/u/");
-        EXPECT_EQ("/home/u/", Text(HomeDirectory()));
+        EXPECT_EQ("/home/u/", HomeDirectory().AsStdString());
     }
     {
         ScopedEnv home("HOME", "/home/u");
-        EXPECT_EQ("/home/u/", Text(HomeDirectory()));
+        EXPECT_EQ("/home/u/", HomeDirectory().AsStdString());
     }
     {
         ScopedEnv home("HOME", "");
-        EXPECT_EQ("/", Text(HomeDirectory()));
+        EXPECT_EQ("/", HomeDirectory().AsStdString());
     }
 }
 
@@ -289,9 +284,9 @@ protected:
 TEST_F(CurrentDirectoryTest, PwdNamingThisDirectoryIsUsed)
 {
     ScopedEnv pwd("PWD", link.c_str());
-    EXPECT_EQ(link + "/", Text(CurrentDirectory()));
+    EXPECT_EQ(link + "/", CurrentDirectory().AsStdString());
     ScopedEnv slashed("PWD", (link + "/").c_str());
-    EXPECT_EQ(link + "/", Text(CurrentDirectory()));
+    EXPECT_EQ(link + "/", CurrentDirectory().AsStdString());
 }
 
 TEST_F(CurrentDirectoryTest, StaleRelativeEmptyOrMissingPwdFallsBackToGetcwd)
@@ -300,10 +295,10 @@ TEST_F(CurrentDirectoryTest, StaleRelativeEmptyOrMissingPwdFallsBackToGetcwd)
     std::string staleMissing = dir + "/gone";
     for (const char* value : values) {
         ScopedEnv pwd("PWD", value);
-        EXPECT_EQ(real + "/", Text(CurrentDirectory())) << (value ? value : "(unset)");
+        EXPECT_EQ(real + "/", CurrentDirectory().AsStdString()) << (value ? value : "(unset)");
     }
     ScopedEnv pwd("PWD", staleMissing.c_str());
-    EXPECT_EQ(real + "/", Text(CurrentDirectory()));
+    EXPECT_EQ(real + "/", CurrentDirectory().AsStdString());
 }
 
 TEST_F(CurrentDirectoryTest, ReadCurrentListsTheWorkingDirectory)

@@ -17,11 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 class FileReaderTest : public testing::Test {
 protected:
     void Make(const std::string& contents) { Testing::WriteFile(path, contents); }
@@ -39,7 +34,7 @@ protected:
         std::vector<std::string> lines;
         String line;
         while (reader.ReadLine(line))
-            lines.push_back(Text(line));
+            lines.push_back(line.AsStdString());
         return lines;
     }
 
@@ -61,7 +56,7 @@ TEST_F(FileReaderTest, DefaultsBeforeOpen)
     EXPECT_FALSE(fresh.eof);
     String line("unchanged");
     EXPECT_FALSE(fresh.ReadLine(line)) << "a reader without a file has no data";
-    EXPECT_EQ("unchanged", Text(line));
+    EXPECT_EQ("unchanged", line.AsStdString());
 }
 
 TEST_F(FileReaderTest, ReadLineOverLineEndsAndBlocks)
@@ -118,7 +113,7 @@ TEST_F(FileReaderTest, LinesInPlaceAreTheCopiedLines)
             std::vector<int> copiedEnds;
             String line;
             while (reader.ReadLine(line)) {
-                copied.push_back(Text(line));
+                copied.push_back(line.AsStdString());
                 copiedEnds.push_back(reader.lines);
             }
             reader.stream.close();
@@ -152,7 +147,7 @@ TEST_F(FileReaderTest, LinesInPlaceFollowOtherReads)
     ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
     EXPECT_EQ("one", std::string(view.begin, view.end));
     ASSERT_TRUE(reader.ReadLine(copied));
-    EXPECT_EQ("two", Text(copied));
+    EXPECT_EQ("two", copied.AsStdString());
     ASSERT_TRUE(reader.ReadLineInPlace(view, spill));
     EXPECT_EQ("three", std::string(view.begin, view.end));
     ASSERT_TRUE(reader.Seek(1));
@@ -178,9 +173,9 @@ TEST_F(FileReaderTest, StreamOperatorReadsLinesAndEmptiesAtTheEnd)
     Load("one\ntwo", 4);
     String line;
     reader >> line;
-    EXPECT_EQ("one", Text(line));
+    EXPECT_EQ("one", line.AsStdString());
     reader >> line >> line;
-    EXPECT_EQ("", Text(line));
+    EXPECT_EQ("", line.AsStdString());
 }
 
 TEST_F(FileReaderTest, ReadNonBlankLine)
@@ -201,7 +196,7 @@ TEST_F(FileReaderTest, ReadNonBlankLine)
             Lines got;
             String line;
             while (reader.ReadNonBlankLine(line))
-                got.push_back(Text(line));
+                got.push_back(line.AsStdString());
             EXPECT_EQ(c.expected, got) << "block " << size;
             reader.stream.close();
         }
@@ -238,16 +233,16 @@ TEST_F(FileReaderTest, ReadUntilStopsAtTheCharOrALineEnd)
     Load("key:value\nkey\nvalue", 3);
     String out;
     ASSERT_TRUE(reader.ReadUntil(out, ':'));
-    EXPECT_EQ("key", Text(out));
+    EXPECT_EQ("key", out.AsStdString());
     ASSERT_TRUE(reader.ReadUntil(out, ':'));
-    EXPECT_EQ("value", Text(out));
+    EXPECT_EQ("value", out.AsStdString());
     ASSERT_TRUE(reader.ReadUntil(out, ':'));
-    EXPECT_EQ("key", Text(out));
+    EXPECT_EQ("key", out.AsStdString());
     EXPECT_EQ(2, reader.lines);
     ASSERT_TRUE(reader.ReadUntil(out, ':'));
-    EXPECT_EQ("value", Text(out));
+    EXPECT_EQ("value", out.AsStdString());
     EXPECT_FALSE(reader.ReadUntil(out, ':'));
-    EXPECT_EQ("value", Text(out));
+    EXPECT_EQ("value", out.AsStdString());
 }
 
 TEST_F(FileReaderTest, WordsAndSpaces)
@@ -255,17 +250,17 @@ TEST_F(FileReaderTest, WordsAndSpaces)
     Load("  alpha beta\n\n gamma", 3);
     String word;
     ASSERT_TRUE(reader.ReadWord(word));
-    EXPECT_EQ("alpha", Text(word));
+    EXPECT_EQ("alpha", word.AsStdString());
     char c = 0;
     ASSERT_TRUE(reader.ReadChar(c));
     EXPECT_EQ(' ', c) << "the white space after a word stays";
     ASSERT_TRUE(reader.ReadWord(word));
-    EXPECT_EQ("beta", Text(word));
+    EXPECT_EQ("beta", word.AsStdString());
     ASSERT_TRUE(reader.NextNonSpace(c));
     EXPECT_EQ('g', c);
     EXPECT_EQ(2, reader.lines);
     ASSERT_TRUE(reader.ReadWord(word));
-    EXPECT_EQ("amma", Text(word));
+    EXPECT_EQ("amma", word.AsStdString());
     EXPECT_FALSE(reader.ReadWord(word));
     EXPECT_FALSE(reader.NextNonSpace(c));
     EXPECT_EQ('g', c);
@@ -275,7 +270,7 @@ TEST_F(FileReaderTest, WordsAndSpaces)
     reader.SkipWords(2);
     EXPECT_EQ(1, reader.lines) << "the line end after the second word is consumed";
     ASSERT_TRUE(reader.ReadWord(word));
-    EXPECT_EQ("three", Text(word));
+    EXPECT_EQ("three", word.AsStdString());
     reader.SkipSpaces();
     unsigned char u = 0;
     ASSERT_TRUE(reader.ReadChar(u));
@@ -300,11 +295,11 @@ TEST_F(FileReaderTest, ByteReads)
     Load("0123456789", 4);
     String s;
     ASSERT_TRUE(reader.Read(s, 6));
-    EXPECT_EQ("012345", Text(s));
+    EXPECT_EQ("012345", s.AsStdString());
     EXPECT_EQ(7, s.capacity) << "exactly n + 1 bytes";
     String roomy(100);
     ASSERT_TRUE(reader.Read(roomy, 3));
-    EXPECT_EQ("678", Text(roomy));
+    EXPECT_EQ("678", roomy.AsStdString());
     EXPECT_EQ(101, roomy.capacity);
     char bytes[8] = {};
     EXPECT_EQ(1, reader.ReadBytes(bytes, 5));
@@ -318,16 +313,16 @@ TEST_F(FileReaderTest, CStrings)
     Load(std::string("ab\0c\nd\0tail", 11), 3);
     String s;
     ASSERT_TRUE(reader.ReadCString(s));
-    EXPECT_EQ("ab", Text(s));
+    EXPECT_EQ("ab", s.AsStdString());
     ASSERT_TRUE(reader.ReadCString(s));
-    EXPECT_EQ("c\nd", Text(s));
+    EXPECT_EQ("c\nd", s.AsStdString());
     EXPECT_EQ(1, reader.lines);
     ASSERT_TRUE(reader.ReadCString(s)) << "the end of the data ends the last text";
-    EXPECT_EQ("tail", Text(s));
+    EXPECT_EQ("tail", s.AsStdString());
     EXPECT_FALSE(reader.ReadCString(s));
 
     ASSERT_TRUE(reader.ReadCStringAt(3, s));
-    EXPECT_EQ("c\nd", Text(s));
+    EXPECT_EQ("c\nd", s.AsStdString());
     EXPECT_FALSE(reader.ReadCStringAt(7, s)) << "positioned: no NUL before the end";
     EXPECT_FALSE(reader.ReadCStringAt(-1, s));
 }
@@ -436,9 +431,9 @@ TEST_F(FileReaderTest, RoundTripOfEveryBinaryForm)
         EXPECT_EQ(1.5, half);
         String text;
         ASSERT_TRUE(reader.ReadCString(text));
-        EXPECT_EQ("name", Text(text));
+        EXPECT_EQ("name", text.AsStdString());
         ASSERT_TRUE(reader.ReadLine(text));
-        EXPECT_EQ("text line", Text(text));
+        EXPECT_EQ("text line", text.AsStdString());
         EXPECT_FALSE(reader.ReadNative(one));
         EXPECT_EQ(42, one);
 
@@ -477,7 +472,7 @@ TEST_F(FileReaderTest, SeekAndTell)
     EXPECT_EQ(3001, reader.Tell());
     String rest;
     ASSERT_TRUE(reader.ReadLine(rest));
-    EXPECT_EQ("ail", Text(rest));
+    EXPECT_EQ("ail", rest.AsStdString());
     EXPECT_FALSE(reader.Seek(-1));
     ASSERT_TRUE(reader.Seek(1023));
     char two[3];
@@ -495,9 +490,9 @@ TEST_F(FileReaderTest, PositionedReadsInTheLastPartialBlock)
     EXPECT_STREQ("", out);
     String s("x");
     EXPECT_FALSE(reader.ReadAt(12, s, 3)) << "the String form is false without bytes";
-    EXPECT_EQ("", Text(s));
+    EXPECT_EQ("", s.AsStdString());
     ASSERT_TRUE(reader.ReadAt(1, s, 5));
-    EXPECT_EQ("12345", Text(s));
+    EXPECT_EQ("12345", s.AsStdString());
     char c = 0;
     ASSERT_TRUE(reader.ReadCharAt(9, c));
     EXPECT_EQ('9', c);
@@ -545,10 +540,10 @@ TEST_F(FileReaderTest, PositionedReadsWorkAfterTheSequentialEnd)
     while (reader.ReadLine(line)) { }
     String s;
     ASSERT_TRUE(reader.ReadAt(5, s, 2));
-    EXPECT_EQ("ef", Text(s));
+    EXPECT_EQ("ef", s.AsStdString());
     while (reader.ReadLine(line)) { }
     ASSERT_TRUE(reader.ReadCStringAt(0, s));
-    EXPECT_EQ("abc", Text(s));
+    EXPECT_EQ("abc", s.AsStdString());
     while (reader.ReadLine(line)) { }
     char c = 0;
     ASSERT_TRUE(reader.ReadCharAt(8, c));
@@ -587,7 +582,7 @@ TEST_F(FileReaderTest, AfterAFailedOpenNoReadReportsData)
 
     ASSERT_TRUE(reader.Open(other.c_str())) << "a closed stream opens again";
     ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ("other", Text(line));
+    EXPECT_EQ("other", line.AsStdString());
     EXPECT_EQ(1, reader.lines);
 }
 

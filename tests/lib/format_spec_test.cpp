@@ -12,11 +12,6 @@
 namespace Duskmar {
 namespace {
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 // ---- parsing layout texts ---------------------------------------------------------
 
 struct ParseCase {
@@ -106,7 +101,7 @@ TEST_P(FieldLayouts, Text)
     const LayoutCase& c = GetParam();
     String s(c.start);
     c.layout(s);
-    EXPECT_EQ(Text(s), c.expected);
+    EXPECT_EQ(s.AsStdString(), c.expected);
     EXPECT_EQ(static_cast<int>(std::strlen(s.data)), s.length);
 }
 
@@ -253,7 +248,7 @@ TEST(FieldStorage, NegativeWidthChangesNothing)
         }
         EXPECT_EQ(message, "ERROR: String parameter is invalid");
     }
-    EXPECT_EQ(Text(s), "abc");
+    EXPECT_EQ(s.AsStdString(), "abc");
     EXPECT_EQ(s.data, array);
 }
 

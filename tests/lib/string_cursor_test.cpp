@@ -10,11 +10,6 @@
 namespace Duskmar {
 namespace {
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 int Index(const StringCursor& cursor)
 {
     return static_cast<int>(cursor.pos - cursor.text->data);
@@ -46,9 +41,9 @@ TEST_P(CursorPieces, ReadsEachPieceThenReportsTheEnd)
     String out("stale");
     std::vector<std::string> pieces;
     while (pieces.size() <= c.pieces.size() + 1 && c.read(cursor, out))
-        pieces.push_back(Text(out));
+        pieces.push_back(out.AsStdString());
     EXPECT_EQ(pieces, c.pieces);
-    EXPECT_EQ(Text(out), "");
+    EXPECT_EQ(out.AsStdString(), "");
     EXPECT_EQ(*cursor.pos, '\0');
 }
 
@@ -113,7 +108,7 @@ TEST(CursorPieces, WordLeavesPositionOnTheNextWord)
     StringCursor cursor(text);
     String out;
     EXPECT_TRUE(cursor.GetWord(out));
-    EXPECT_EQ(Text(out), "alpha");
+    EXPECT_EQ(out.AsStdString(), "alpha");
     EXPECT_EQ(*cursor.pos, 'b');
     EXPECT_TRUE(cursor.GetWord(out));
     EXPECT_EQ(*cursor.pos, '\0');
@@ -125,7 +120,7 @@ TEST(CursorPieces, RunLeavesPositionPastTheStop)
     StringCursor cursor(text);
     String out;
     EXPECT_TRUE(cursor.GetUntil(out, ':'));
-    EXPECT_EQ(Text(out), "");
+    EXPECT_EQ(out.AsStdString(), "");
     EXPECT_EQ(*cursor.pos, 'x');
 }
 
@@ -135,7 +130,7 @@ TEST(CursorPieces, ZeroCountGivesEmptyPieceWithoutMoving)
     StringCursor cursor(text);
     String out("x");
     EXPECT_TRUE(cursor.Get(out, 0));
-    EXPECT_EQ(Text(out), "");
+    EXPECT_EQ(out.AsStdString(), "");
     EXPECT_EQ(Index(cursor), 0);
 }
 
@@ -145,10 +140,10 @@ TEST(CursorPieces, PieceReplacesOutputByTheGrowingRule)
     StringCursor cursor(text);
     String out;  // capacity 1
     cursor.GetWord(out);
-    EXPECT_EQ(Text(out), "hello");
+    EXPECT_EQ(out.AsStdString(), "hello");
     EXPECT_EQ(out.capacity, 10);
     cursor.GetWord(out);
-    EXPECT_EQ(Text(out), "world");
+    EXPECT_EQ(out.AsStdString(), "world");
     EXPECT_EQ(out.capacity, 10);
 }
 
@@ -158,7 +153,7 @@ TEST(CursorPieces, PieceMayBeReadIntoTheTextItself)
     StringCursor cursor(text);
     cursor.SetPosition(3);
     cursor.GetWord(text);
-    EXPECT_EQ(Text(text), "cd");
+    EXPECT_EQ(text.AsStdString(), "cd");
 }
 
 TEST(CursorPieces, BeforeCopiesUpToPosition)
@@ -167,10 +162,10 @@ TEST(CursorPieces, BeforeCopiesUpToPosition)
     StringCursor cursor(text);
     String out("old");
     cursor.GetBefore(out);
-    EXPECT_EQ(Text(out), "");
+    EXPECT_EQ(out.AsStdString(), "");
     cursor.SkipTo('=');
     cursor.GetBefore(out);
-    EXPECT_EQ(Text(out), "key");
+    EXPECT_EQ(out.AsStdString(), "key");
     EXPECT_EQ(*cursor.pos, '=');
 }
 

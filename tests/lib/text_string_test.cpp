@@ -50,11 +50,6 @@ String Made(const char* text, int capacity)
     return s;
 }
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, s.length);
-}
-
 std::string Owned(char* text)
 {
     std::unique_ptr<char[]> owner(text);
@@ -103,7 +98,7 @@ TEST_P(StorageRules, TextAndCapacityAfterOperation)
     String s = Made(c.text, c.capacity);
     ASSERT_EQ(s.capacity, c.capacity);
     c.op(s);
-    EXPECT_EQ(Text(s), c.expectedText);
+    EXPECT_EQ(s.AsStdString(), c.expectedText);
     EXPECT_EQ(s.capacity, c.expectedCapacity);
     ExpectConsistent(s);
 }
@@ -236,7 +231,7 @@ TEST(StringConstruction, CapacitiesOfEachConstructor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const String s = c.make();
-        EXPECT_EQ(Text(s), c.text);
+        EXPECT_EQ(s.AsStdString(), c.text);
         EXPECT_EQ(s.capacity, c.capacity);
         ExpectConsistent(s);
     }
@@ -249,7 +244,7 @@ TEST(StringConstruction, CopyIsDeepAndKeepsCapacity)
     EXPECT_EQ(copy.capacity, 21);
     EXPECT_NE(copy.data, original.data);
     original.SetAt('X', 0);
-    EXPECT_EQ(Text(copy), "abc");
+    EXPECT_EQ(copy.AsStdString(), "abc");
 }
 
 TEST(StringConstruction, DuplicateLeftAndMidAreNewArrays)
@@ -310,7 +305,7 @@ TEST(StringFreeFunctions, ConcatenationSizesExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const String s = c.make();
-        EXPECT_EQ(Text(s), c.text);
+        EXPECT_EQ(s.AsStdString(), c.text);
         EXPECT_EQ(s.capacity, s.length + 1);
     }
 }
@@ -344,7 +339,7 @@ TEST_P(StringErrors, ThrowsItsTextAndLeavesTheStringUnchanged)
     String s = Made(c.text, 16);
     const char* array = s.data;
     EXPECT_EQ(Thrown([&] { c.op(s); }), c.message);
-    EXPECT_EQ(Text(s), c.text);
+    EXPECT_EQ(s.AsStdString(), c.text);
     EXPECT_EQ(s.capacity, 16);
     EXPECT_EQ(s.data, array);
 }
@@ -431,7 +426,7 @@ TEST_P(FailedAllocation, ThrowsAndKeepsTheOldArray)
     failNextArray = false;
     EXPECT_EQ(message, kAlloc);
     EXPECT_EQ(s.data, array);
-    EXPECT_EQ(Text(s), c.text);
+    EXPECT_EQ(s.AsStdString(), c.text);
     EXPECT_EQ(s.capacity, capacity);
 }
 
@@ -497,7 +492,7 @@ TEST_P(SelfSource, ReadsTheSourceBeforeChangingStorage)
     const SelfCase& c = GetParam();
     String s = Made("abc", c.capacity);
     c.op(s);
-    EXPECT_EQ(Text(s), c.expected);
+    EXPECT_EQ(s.AsStdString(), c.expected);
     ExpectConsistent(s);
 }
 
@@ -542,7 +537,7 @@ TEST(SelfSource, SelfAssignmentKeepsTheArray)
     EXPECT_EQ(s.data, array);
     s.AssignCompact(alias);
     EXPECT_EQ(s.data, array);
-    EXPECT_EQ(Text(s), "abc");
+    EXPECT_EQ(s.AsStdString(), "abc");
 }
 
 // ---- comparing and searching ---------------------------------------------------------------
@@ -740,7 +735,7 @@ TEST(StringHex, AssignHexDigitsAndPrefix)
     for (const auto& c : cases) {
         String s;
         s.AssignHex(c.value, c.minDigits, c.prefix);
-        EXPECT_EQ(Text(s), c.text) << c.value << ' ' << c.minDigits;
+        EXPECT_EQ(s.AsStdString(), c.text) << c.value << ' ' << c.minDigits;
     }
 }
 
@@ -773,7 +768,7 @@ TEST_P(DoubleTexts, TextOfValue)
     EXPECT_EQ(Owned(DoubleToText(c.value)), c.text);
     String s;
     s.Assign(c.value);
-    EXPECT_EQ(Text(s), c.text);
+    EXPECT_EQ(s.AsStdString(), c.text);
 }
 
 const DoubleCase kDoubleCases[] = {
@@ -822,7 +817,7 @@ TEST(IntTexts, TextOfValue)
         EXPECT_EQ(Owned(IntToText(c.value)), c.text);
         String s;
         s.Assign(c.value);
-        EXPECT_EQ(Text(s), c.text);
+        EXPECT_EQ(s.AsStdString(), c.text);
     }
 }
 
@@ -833,15 +828,15 @@ TEST(StringGetLine, KeepsCarriageReturnAndFailsWhenExhausted)
     std::istringstream in("ab\r\ncd");
     String s("old text");
     EXPECT_TRUE(GetLine(in, s));
-    EXPECT_EQ(Text(s), "ab\r");
+    EXPECT_EQ(s.AsStdString(), "ab\r");
     // The last line has no "\n": its chars arrive, and the read that met
     // the end has failed the stream.
     GetLine(in, s);
-    EXPECT_EQ(Text(s), "cd");
+    EXPECT_EQ(s.AsStdString(), "cd");
     EXPECT_TRUE(in.eof());
     in.clear();
     EXPECT_FALSE(GetLine(in, s));
-    EXPECT_EQ(Text(s), "");
+    EXPECT_EQ(s.AsStdString(), "");
     EXPECT_TRUE(in.fail());
 }
 
@@ -850,13 +845,13 @@ TEST(StringGetLine, EmptyLinesAndGrowthByDoubling)
     std::istringstream in("\nabc\nabcdefgh\n");
     String s;
     EXPECT_TRUE(GetLine(in, s));
-    EXPECT_EQ(Text(s), "");
+    EXPECT_EQ(s.AsStdString(), "");
     EXPECT_EQ(s.capacity, 1);
     EXPECT_TRUE(GetLine(in, s));
-    EXPECT_EQ(Text(s), "abc");
+    EXPECT_EQ(s.AsStdString(), "abc");
     EXPECT_EQ(s.capacity, 4);  // 1 -> 2 -> 4 as the stored count reached the capacity
     EXPECT_TRUE(GetLine(in, s));
-    EXPECT_EQ(Text(s), "abcdefgh");
+    EXPECT_EQ(s.AsStdString(), "abcdefgh");
     EXPECT_EQ(s.capacity, 16);  // 4 -> 8 -> 16
     ExpectConsistent(s);
 }

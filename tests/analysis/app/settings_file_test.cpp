@@ -15,11 +15,6 @@
 namespace Duskmar {
 namespace {
 
-std::string ToStd(const String& s)
-{
-    return std::string(s.data ? s.data : "", static_cast<size_t>(s.length));
-}
-
 using Testing::ScopedDirectory;
 using Testing::ScopedEnv;
 using Testing::TempDir;
@@ -127,7 +122,7 @@ TEST_F(SettingsFileTest, EveryKeyFillsItsSetting)
     EXPECT_EQ(context.manualTagTypes, (std::set<std::string>{"manualGenotype"}));
     EXPECT_EQ(std::vector<int>(context.rankThresholds, context.rankThresholds + 5),
         (std::vector<int>{98, 90, 80, 60, 30}));
-    EXPECT_EQ(context.dateText, ToStd(context.runDate.Format("%Y/%M/%D %h:%m:%s")));
+    EXPECT_EQ(context.dateText, context.runDate.Format("%Y/%M/%D %h:%m:%s").AsStdString());
 }
 
 TEST_F(SettingsFileTest, TagSetsCollectAndOtherKeysKeepTheLastLine)
@@ -160,7 +155,7 @@ TEST_F(SettingsFileTest, DateWordsChooseTheirPatternInAnyCase)
         RunContext context;
         Options options;
         LoadText(context, options, std::string("date ") + c.first + "\n");
-        EXPECT_EQ(context.dateText, ToStd(context.runDate.Format(c.second)));
+        EXPECT_EQ(context.dateText, context.runDate.Format(c.second).AsStdString());
     }
 }
 
@@ -312,7 +307,7 @@ TEST_F(SettingsFileTest, WithoutAnyFileNothingIsLoadedOrSaid)
     EXPECT_FALSE(outcome.threw);
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(context.options, &options);
-    EXPECT_EQ(ToStd(context.rcFilePath), "");
+    EXPECT_EQ(context.rcFilePath.AsStdString(), "");
 
     path_.Set("");
     outcome = LoadRc(context, options);
@@ -330,7 +325,7 @@ TEST_F(SettingsFileTest, TheCurrentDirectoryComesBeforeHomeAndDuskmarPath)
     Options options;
     Outcome outcome = LoadRc(context, options);
     EXPECT_FALSE(outcome.threw);
-    EXPECT_EQ(ToStd(context.rcFilePath), root_ + "/work/.duskmarrc");
+    EXPECT_EQ(context.rcFilePath.AsStdString(), root_ + "/work/.duskmarrc");
     EXPECT_EQ(outcome.errors, "Loading options from " + root_ + "/work/.duskmarrc\n");
     EXPECT_EQ(options.refId, "work");
 }
@@ -343,7 +338,7 @@ TEST_F(SettingsFileTest, HomeComesBeforeDuskmarPath)
     RunContext context;
     Options options;
     Outcome outcome = LoadRc(context, options);
-    EXPECT_EQ(ToStd(context.rcFilePath), root_ + "/home/.duskmarrc");
+    EXPECT_EQ(context.rcFilePath.AsStdString(), root_ + "/home/.duskmarrc");
     EXPECT_EQ(options.refId, "home");
     EXPECT_FALSE(outcome.threw);
 }
@@ -358,7 +353,7 @@ TEST_F(SettingsFileTest, DuskmarPathGetsASlashWhenItHasNone)
         Options options;
         Outcome outcome = LoadRc(context, options);
         EXPECT_FALSE(outcome.threw);
-        EXPECT_EQ(ToStd(context.rcFilePath), root_ + "/shared/.duskmarrc");
+        EXPECT_EQ(context.rcFilePath.AsStdString(), root_ + "/shared/.duskmarrc");
         EXPECT_EQ(options.refId, "shared");
     }
 }
@@ -373,7 +368,7 @@ TEST_F(SettingsFileTest, ADuskmarPathWithoutTheFileIsAnError)
     EXPECT_EQ(outcome.errors,
         "ERROR: $DUSKMAR_PATH is set, but I cannot open the .duskmarrc file:\n" + root_ +
             "/empty/.duskmarrc\n");
-    EXPECT_EQ(ToStd(context.rcFilePath), "");
+    EXPECT_EQ(context.rcFilePath.AsStdString(), "");
 }
 
 TEST_F(SettingsFileTest, ANamedFileIsTheOnlyOneTried)
@@ -385,7 +380,7 @@ TEST_F(SettingsFileTest, ANamedFileIsTheOnlyOneTried)
     options.rcFile = named;
     Outcome outcome = LoadRc(context, options);
     EXPECT_FALSE(outcome.threw);
-    EXPECT_EQ(ToStd(context.rcFilePath), named);
+    EXPECT_EQ(context.rcFilePath.AsStdString(), named);
     EXPECT_EQ(outcome.errors, "Loading options from " + named + "\n");
     EXPECT_EQ(options.refId, "named");
 

@@ -16,7 +16,7 @@ const std::string kText =
 
 std::string Text(const AlleleShiftAligner& aligner)
 {
-    return std::string(aligner.otherAllele.data, aligner.otherAllele.length);
+    return aligner.otherAllele.AsStdString();
 }
 
 std::vector<int> Path(const std::vector<int>& path, int n)

@@ -23,11 +23,6 @@ using Testing::TempDir;
 
 const std::string kDataDir = std::string(TEST_DATA_DIR) + "/ace/";
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 std::vector<std::string> ReadNames(const Contig& contig)
 {
     std::vector<std::string> names;
@@ -346,8 +341,8 @@ TEST_F(AceFileTest, ConsensusTagsAreFiledByType)
     EXPECT_EQ(contig->columnTags.begin()->first, 2);
     EXPECT_EQ(column.position, 2);
     EXPECT_EQ(column.end, 3);
-    EXPECT_EQ(Text(column.type), "snpCol");
-    EXPECT_EQ(Text(column.comment), "");
+    EXPECT_EQ(column.type.AsStdString(), "snpCol");
+    EXPECT_EQ(column.comment.AsStdString(), "");
 
     // Verified tags with the same start are all kept, in file order, each
     // comment line ending in a line feed.
@@ -355,11 +350,11 @@ TEST_F(AceFileTest, ConsensusTagsAreFiledByType)
     auto verified = contig->verifiedTags.begin();
     EXPECT_EQ(verified->first, 4);
     EXPECT_EQ(verified->second.end, 5);
-    EXPECT_EQ(Text(verified->second.comment), "CO fake line\nsecond line\n");
+    EXPECT_EQ(verified->second.comment.AsStdString(), "CO fake line\nsecond line\n");
     ++verified;
     EXPECT_EQ(verified->first, 4);
     EXPECT_EQ(verified->second.end, 6);
-    EXPECT_EQ(Text(verified->second.comment), "");
+    EXPECT_EQ(verified->second.comment.AsStdString(), "");
 
     ASSERT_EQ(contig->columnIndelTags.size(), 1u);
     EXPECT_EQ(contig->columnIndelTags.begin()->second.position, 8);
@@ -393,13 +388,14 @@ TEST_F(AceFileTest, TagBlockThirdLineIsConsumedWhateverItHolds)
     contig = ReadNamed(path, "c");
     EXPECT_TRUE(contig->empty());  // the AF line was the tag's third line
     ASSERT_EQ(contig->verifiedTags.size(), 2u);
-    EXPECT_EQ(Text(std::next(contig->verifiedTags.begin())->second.comment), "  padded  \n\n");
+    EXPECT_EQ(
+        (std::next(contig->verifiedTags.begin())->second.comment).AsStdString(), "  padded  \n\n");
 
     // A comment without its end runs to the end of the file.
     dir.Write("tags.ace", "AS 1 0\n\nCO c 4\nACGT\n\nCT{\nc t s 1 2 x\nCOMMENT{\nopen\nAF r U 1\n");
     contig = ReadNamed(path, "c");
     ASSERT_EQ(contig->verifiedTags.size(), 1u);
-    EXPECT_EQ(Text(contig->verifiedTags.begin()->second.comment), "open\nAF r U 1\n");
+    EXPECT_EQ(contig->verifiedTags.begin()->second.comment.AsStdString(), "open\nAF r U 1\n");
 }
 
 TEST_F(AceFileTest, EmptyConsensus)
@@ -592,7 +588,7 @@ TEST_F(AceFileTest, EditorSampleIsIndexedAndRead)
     EXPECT_EQ(contig->columnTags.begin()->second.end, 985);
     ASSERT_EQ(contig->verifiedTags.size(), 2u);
     EXPECT_EQ(contig->verifiedTags.begin()->second.position, 962);
-    EXPECT_EQ(Text(contig->verifiedTags.begin()->second.type), "oligo");
+    EXPECT_EQ(contig->verifiedTags.begin()->second.type.AsStdString(), "oligo");
     EXPECT_EQ(std::next(contig->verifiedTags.begin())->second.position, 995);
 }
 
@@ -603,7 +599,7 @@ std::string TagText(const Sites& sites)
     std::string text;
     for (const auto& entry : sites)
         text += std::to_string(entry.first) + "-" + std::to_string(entry.second.end) + " " +
-            Text(entry.second.type) + " [" + Text(entry.second.comment) + "] ";
+            entry.second.type.AsStdString() + " [" + entry.second.comment.AsStdString() + "] ";
     return text;
 }
 
@@ -613,8 +609,7 @@ std::string ContigText(const Contig& contig)
 {
     std::string text = "reads:";
     for (const Sequence* read : contig)
-        text += " " + Text(read->name) + "@" +
-            std::to_string(static_cast<long long>(read->acePosition));
+        text += " " + read->name + "@" + std::to_string(static_cast<long long>(read->acePosition));
     return text + "\nverified: " + TagText(contig.verifiedTags) +
         "\ncolumn: " + TagText(contig.columnTags) + "\nindel: " + TagText(contig.columnIndelTags) +
         "\n";

@@ -33,9 +33,7 @@ std::string Groups(const Column& column)
     for (const Source* source : column) {
         if (!out.empty())
             out += "|";
-        out += std::string(
-                   source->id.data ? source->id.data : "", static_cast<size_t>(source->id.length)) +
-            ":";
+        out += source->id.AsStdString() + ":";
         bool first = true;
         for (const Sequence* read : *source) {
             out += (first ? "" : ",") + read->name;

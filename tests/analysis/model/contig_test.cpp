@@ -148,28 +148,5 @@ TEST(Contig, CoverageRunsFollowTheReferenceInReferenceMode)
     EXPECT_EQ(Runs(contig), (std::vector<long>{1, 2, 3, 1, 4}));
 }
 
-TEST(Contig, UpdatePhdFilesAnnouncesTheContigOnlyWhenItHasReads)
-{
-    Options options;
-    Contig contig(&options);
-    contig.consensus.Init(String("Contig1"), 0, false);
-    Testing::CapturedOutput noReads(Testing::CapturedOutput::kStderr);
-    contig.UpdatePhdFiles(false);
-    EXPECT_EQ(noReads.Finish(), "");
-
-    // Reads without a run context have no PHD file to write.
-    AddRead(contig, "a");
-    AddRead(contig, "b");
-    Testing::CapturedOutput twoReads(Testing::CapturedOutput::kStderr);
-    contig.UpdatePhdFiles(false);
-    EXPECT_EQ(twoReads.Finish(), "  Updating information for Contig1\n");
-
-    Testing::CapturedOutput withProgress(Testing::CapturedOutput::kStderr);
-    contig.UpdatePhdFiles(true);
-    const std::string shown = withProgress.Finish();
-    EXPECT_EQ(shown.rfind("  Updating information for Contig1\n", 0), 0u);
-    EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
-}
-
 }  // namespace
 }  // namespace Duskmar

@@ -54,11 +54,6 @@ std::string Bases(int n)
     return text;
 }
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 TEST(Sequence, PaddedTextGivesTheMapAndTheCalledBases)
 {
     Sequence read(nullptr);
@@ -605,7 +600,7 @@ TEST(Sequence, SourceIds)
     for (const Case& c : cases) {
         Sequence read(nullptr);
         read.Setup(String(c.name), 0, false, nullptr);
-        EXPECT_EQ(Text(read.GetSourceId(c.lengthOrDelimiter, c.start)), c.id) << c.name;
+        EXPECT_EQ(read.GetSourceId(c.lengthOrDelimiter, c.start).AsStdString(), c.id) << c.name;
         EXPECT_EQ(read.GetSourceIdString(c.lengthOrDelimiter, c.start), c.id) << c.name;
     }
 }
@@ -740,10 +735,10 @@ TEST(Sequence, BaseStrings)
     Load(read, "AC*GT", {30, 30, 30, 30});
     String out;
     EXPECT_TRUE(read.GetBaseString(out, 2, 2, false));  // pad: from the base before it
-    EXPECT_EQ(Text(out), "CG");
+    EXPECT_EQ(out.AsStdString(), "CG");
     out.Clear();
     EXPECT_TRUE(read.GetBaseString(out, 2, 2, true));  // pad: from the base after it
-    EXPECT_EQ(Text(out), "GC");
+    EXPECT_EQ(out.AsStdString(), "GC");
     EXPECT_FALSE(read.GetBaseString(out, 3, 3, false));
     EXPECT_FALSE(read.GetBaseString(out, 1, 3, true));
     EXPECT_FALSE(read.GetBaseString(out, 7, 1, false));
@@ -754,8 +749,8 @@ TEST(Sequence, BaseStrings)
     read.areaRatio[4] = 0.25f;  // not above 0.25
     String calls, seconds;
     EXPECT_TRUE(read.GetBaseStrings(calls, seconds, 3, 2));
-    EXPECT_EQ(Text(calls), "GT");
-    EXPECT_EQ(Text(seconds), "AT");
+    EXPECT_EQ(calls.AsStdString(), "GT");
+    EXPECT_EQ(seconds.AsStdString(), "AT");
 }
 
 TEST(Sequence, ClipAtAlignedPosition)

@@ -23,11 +23,6 @@ struct Fixture {
     TextSequence seq;
 };
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 std::string Repeats(const SiteMap<RepeatSite>& repeats)
 {
     std::string out;
@@ -198,7 +193,7 @@ TEST(TextSequence, SubsequenceOfTagRanges)
     for (const Case& c : cases) {
         String out("old");
         f.seq.GetSubsequence(out, c.from, c.to);
-        EXPECT_EQ(Text(out), c.text) << c.from << ".." << c.to;
+        EXPECT_EQ(out.AsStdString(), c.text) << c.from << ".." << c.to;
     }
 }
 
@@ -207,24 +202,24 @@ TEST(TextSequence, FlanksBesideASite)
     Fixture f("ACGTACGTACGTAC");  // 14 bases
     String left, right;
     f.seq.GetFlanks(left, right, 2, 2, 10);  // base 3
-    EXPECT_EQ(Text(left), "--------AC");
-    EXPECT_EQ(Text(right), "TACGTACGTA");
+    EXPECT_EQ(left.AsStdString(), "--------AC");
+    EXPECT_EQ(right.AsStdString(), "TACGTACGTA");
 
     f.seq.GetFlanks(left, right, 13, 13, 10);  // the last base
-    EXPECT_EQ(Text(left), "TACGTACGTA");
-    EXPECT_EQ(Text(right), "----------");
+    EXPECT_EQ(left.AsStdString(), "TACGTACGTA");
+    EXPECT_EQ(right.AsStdString(), "----------");
 
     f.seq.GetFlanks(left, right, 10, 11, 4);  // bases 11 and 12
-    EXPECT_EQ(Text(left), "GTAC");
-    EXPECT_EQ(Text(right), "AC--");
+    EXPECT_EQ(left.AsStdString(), "GTAC");
+    EXPECT_EQ(right.AsStdString(), "AC--");
 
     f.seq.GetFlanks(left, right, 0, 0, 3);  // the first base has no left flank
-    EXPECT_EQ(Text(left), "---");
-    EXPECT_EQ(Text(right), "CGT");
+    EXPECT_EQ(left.AsStdString(), "---");
+    EXPECT_EQ(right.AsStdString(), "CGT");
 
     f.seq.GetFlanks(left, right, 3, 20, 3);  // outside: only the dashes
-    EXPECT_EQ(Text(left), "---");
-    EXPECT_EQ(Text(right), "---");
+    EXPECT_EQ(left.AsStdString(), "---");
+    EXPECT_EQ(right.AsStdString(), "---");
 }
 
 TEST(TextSequence, FlanksTreatAPadAsTheBaseAfterIt)
@@ -232,8 +227,8 @@ TEST(TextSequence, FlanksTreatAPadAsTheBaseAfterIt)
     Fixture f("AC*GT");
     String left, right;
     f.seq.GetFlanks(left, right, 2, 2, 3);  // pad before base 3 (G)
-    EXPECT_EQ(Text(left), "-AC");
-    EXPECT_EQ(Text(right), "T--");
+    EXPECT_EQ(left.AsStdString(), "-AC");
+    EXPECT_EQ(right.AsStdString(), "T--");
 }
 
 TEST(TextSequence, FlankOf200Bases)
@@ -244,15 +239,15 @@ TEST(TextSequence, FlankOf200Bases)
     Fixture f(text);
     String out("unchanged");
     EXPECT_TRUE(f.seq.GetFlank(out, 10, false));  // base 11
-    EXPECT_EQ(Text(out), text.substr(10, 200));
+    EXPECT_EQ(out.AsStdString(), text.substr(10, 200));
     EXPECT_FALSE(f.seq.GetFlank(out, 49, false));  // base 50: 250 is not above 250
     EXPECT_TRUE(f.seq.GetFlank(out, 48, false));
     EXPECT_TRUE(f.seq.GetFlank(out, 199, true));  // base 200: bases 1..200 reversed
-    EXPECT_EQ(Text(out), std::string(text.rbegin() + 50, text.rend()));
+    EXPECT_EQ(out.AsStdString(), std::string(text.rbegin() + 50, text.rend()));
     out.Assign("unchanged");
     EXPECT_FALSE(f.seq.GetFlank(out, 198, true));
     EXPECT_FALSE(f.seq.GetFlank(out, 300, true));
-    EXPECT_EQ(Text(out), "unchanged");
+    EXPECT_EQ(out.AsStdString(), "unchanged");
 }
 
 TEST(TandemRepeats, AlternatingTextNeedsEnoughCopies)

@@ -30,11 +30,6 @@ namespace {
 
 using Testing::TempDir;
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 struct AceRead {
     std::string name = "r";
     char orientation = 'U';
@@ -158,7 +153,7 @@ TEST_F(LoadTest, ForwardReadGetsBasesCallsAndPeaks)
     EXPECT_EQ(Load(read), "");
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(read.valid);
-    EXPECT_EQ(Text(read.phdFile), "r.phd.1");
+    EXPECT_EQ(read.phdFile.AsStdString(), "r.phd.1");
     EXPECT_EQ(read.unpaddedLength, 4);
     EXPECT_EQ(read.paddedLength, 5);
     EXPECT_EQ(std::string(&read.base1[1], 4), "ACGT");
@@ -704,7 +699,7 @@ protected:
                 load.bases += read->base1[k];
             load.qualityStart = read->GetQualityStart();
             load.qualityEnd = read->GetQualityEnd();
-            load.phdFile = Text(read->phdFile);
+            load.phdFile = read->phdFile.AsStdString();
             loads.push_back(load);
         }
         return loads;
@@ -762,7 +757,7 @@ TEST_F(LoadTest, DsLineMayFollowBlankLines)
     Sequence& read = Prepare(ace);
     EXPECT_EQ(Load(read), "");
     EXPECT_TRUE(read.valid);
-    EXPECT_EQ(Text(read.phdFile), "r.phd.1");
+    EXPECT_EQ(read.phdFile.AsStdString(), "r.phd.1");
 }
 
 TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
@@ -778,7 +773,7 @@ TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
             Load(read), "    Invalid PHD file name `" + name + "' for sequence r - skipping.\n");
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(read.valid);
-        EXPECT_EQ(Text(read.phdFile), "");
+        EXPECT_EQ(read.phdFile.AsStdString(), "");
     }
 
     AceRead unnamed;
@@ -786,7 +781,7 @@ TEST_F(LoadTest, PhdFileNameMustStayInsideThePhdDirectory)
     Sequence& read = Prepare(unnamed);
     EXPECT_EQ(Load(read), "    No PHD file named for sequence r - skipping.\n");
     EXPECT_FALSE(read.valid);
-    EXPECT_EQ(Text(read.phdFile), "");
+    EXPECT_EQ(read.phdFile.AsStdString(), "");
 }
 
 TEST_F(LoadTest, ReadNameWithSlashHasNoPolyFile)
@@ -865,9 +860,9 @@ TEST_F(ManualTagTest, ManualTypesAreCollectedWithInhibitClearTags)
     EXPECT_EQ(tag.position, read.GetAlignedPosition(96));
     EXPECT_EQ(tag.position, 96);
     EXPECT_EQ(tag.readPosition, 5);
-    EXPECT_EQ(Text(tag.readName), "r");
-    EXPECT_EQ(Text(tag.type), "het");
-    EXPECT_EQ(Text(tag.comment), "A/Gsure");
+    EXPECT_EQ(tag.readName.AsStdString(), "r");
+    EXPECT_EQ(tag.type.AsStdString(), "het");
+    EXPECT_EQ(tag.comment.AsStdString(), "A/Gsure");
 }
 
 TEST_F(ManualTagTest, OutOfRangePositionIsReportedWithItsLine)
@@ -966,14 +961,14 @@ TEST_F(LoadTest, EditorSampleRecordsAreLoaded)
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(read.valid);
     EXPECT_EQ(read.paddedLength, 563);
-    EXPECT_EQ(Text(read.phdFile), "K26-217c.phd.1");
+    EXPECT_EQ(read.phdFile.AsStdString(), "K26-217c.phd.1");
     EXPECT_EQ(std::string(&read.base1[1], 5), "TCCCC");
 
     Sequence& last = *contig->back();
     Load(last);
     EXPECT_EQ(last.name, "K26-766c");
     EXPECT_EQ(last.paddedLength, 603);
-    EXPECT_EQ(Text(last.phdFile), "K26-766c.phd.1");
+    EXPECT_EQ(last.phdFile.AsStdString(), "K26-766c.phd.1");
 }
 
 TEST_F(LoadTest, ContigAndReadBeyondFourGibibytes)

@@ -17,11 +17,6 @@ namespace {
 
 using Testing::TempDir;
 
-std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 // A project below a fresh directory that stands in for the current
 // directory: proj/ with its three subdirectories and one ACE file.
 class SetupTest : public ::testing::Test {
@@ -90,7 +85,7 @@ TEST(RunContextTest, ConstructorSetsTheInitialValues)
     EXPECT_EQ(std::vector<int>(context.rankThresholds, context.rankThresholds + 5),
         (std::vector<int>{99, 95, 90, 70, 50}));
     EXPECT_EQ(context.rankLimit, 0);
-    EXPECT_EQ(context.dateText, Text(context.runDate.Format("%D/%M/%y %h:%m:%s")));
+    EXPECT_EQ(context.dateText, context.runDate.Format("%D/%M/%y %h:%m:%s").AsStdString());
     EXPECT_TRUE(context.currentDir.EndsWith('/'));
     EXPECT_TRUE(context.aceDir.empty());
 }
@@ -98,15 +93,15 @@ TEST(RunContextTest, ConstructorSetsTheInitialValues)
 TEST_F(SetupTest, ResolvesTheProjectBelowTheCurrentDirectory)
 {
     EXPECT_EQ(RunSetup(), "Writing output to standard output.\n\n");
-    EXPECT_EQ(Text(context.projectDir), Project());
+    EXPECT_EQ(context.projectDir.AsStdString(), Project());
     EXPECT_EQ(context.aceDir, Project() + "edit_dir/");
-    EXPECT_EQ(Text(context.phdDir), Project() + "phd_dir/");
-    EXPECT_EQ(Text(context.polyDir), Project() + "poly_dir/");
+    EXPECT_EQ(context.phdDir.AsStdString(), Project() + "phd_dir/");
+    EXPECT_EQ(context.polyDir.AsStdString(), Project() + "poly_dir/");
     EXPECT_EQ(options.aceFile, "p.ace");
     EXPECT_EQ(context.aceFilePath, Project() + "edit_dir/p.ace");
     EXPECT_EQ(context.reportStream, &std::cout);
     EXPECT_TRUE(context.reportStream->flags() & std::ios::left);
-    EXPECT_EQ(Text(context.tagKind), "genotype");
+    EXPECT_EQ(context.tagKind.AsStdString(), "genotype");
     EXPECT_TRUE(context.update);
 }
 
@@ -115,7 +110,7 @@ TEST_F(SetupTest, EmptyProjectSettingIsTheCurrentDirectory)
     options.projectDir = "";
     context.currentDir = String(Project());
     RunSetup();
-    EXPECT_EQ(Text(context.projectDir), Project());
+    EXPECT_EQ(context.projectDir.AsStdString(), Project());
     EXPECT_EQ(context.aceDir, Project() + "edit_dir/");
 }
 
@@ -123,16 +118,16 @@ TEST_F(SetupTest, DirNamingTheAssemblyDirectoryMovesBackToTheProject)
 {
     options.projectDir = "proj/edit_dir/";
     RunSetup();
-    EXPECT_EQ(Text(context.projectDir), Project());
+    EXPECT_EQ(context.projectDir.AsStdString(), Project());
     EXPECT_EQ(context.aceDir, Project() + "edit_dir/");
-    EXPECT_EQ(Text(context.phdDir), Project() + "phd_dir/");
+    EXPECT_EQ(context.phdDir.AsStdString(), Project() + "phd_dir/");
 }
 
 TEST_F(SetupTest, AbsoluteDirNamingTheAssemblyDirectoryMovesBackToo)
 {
     options.projectDir = Project() + "edit_dir/";
     RunSetup();
-    EXPECT_EQ(Text(context.projectDir), Project());
+    EXPECT_EQ(context.projectDir.AsStdString(), Project());
     EXPECT_EQ(context.aceDir, Project() + "edit_dir/");
 }
 
@@ -145,7 +140,7 @@ TEST_F(SetupTest, AssemblySuffixIsCutOnlyAtADirectoryBoundary)
     dir.Write("proj/myedit_dir/edit_dir/q.ace", "AS 0 0\n");
     options.projectDir = "proj/myedit_dir/";
     RunSetup();
-    EXPECT_EQ(Text(context.projectDir), other);
+    EXPECT_EQ(context.projectDir.AsStdString(), other);
     EXPECT_EQ(context.aceDir, other + "edit_dir/");
     EXPECT_EQ(options.aceFile, "q.ace");
 }
@@ -159,8 +154,8 @@ TEST_F(SetupTest, AbsoluteDirectorySettingsAreUsedUnchanged)
     options.SetPhdDir(phd);
     RunSetup();
     EXPECT_EQ(context.aceDir, elsewhere);
-    EXPECT_EQ(Text(context.phdDir), phd);
-    EXPECT_EQ(Text(context.polyDir), Project() + "poly_dir/");
+    EXPECT_EQ(context.phdDir.AsStdString(), phd);
+    EXPECT_EQ(context.polyDir.AsStdString(), Project() + "poly_dir/");
     EXPECT_EQ(context.aceFilePath, elsewhere + "x.ace");
 }
 
@@ -329,7 +324,7 @@ TEST_F(SetupTest, ReportNameWithoutDirectoryGoesToTheAssemblyDirectory)
     options.outputToFile = true;
     std::string path = Project() + "edit_dir/report.txt";
     EXPECT_EQ(RunSetup(), "Writing output to file " + path + "\n\n");
-    EXPECT_EQ(Text(context.reportPath), path);
+    EXPECT_EQ(context.reportPath.AsStdString(), path);
     EXPECT_EQ(context.reportStream, &context.reportFile);
     EXPECT_TRUE(context.reportFile.is_open());
     EXPECT_TRUE(context.reportStream->flags() & std::ios::left);
@@ -343,7 +338,7 @@ TEST_F(SetupTest, ReportNameWithDirectoryIsBelowTheCurrentDirectory)
     dir.MakeDir("out");
     options.outputFile = "out/report.txt";
     RunSetup();
-    EXPECT_EQ(Text(context.reportPath), dir.Path("out/report.txt"));
+    EXPECT_EQ(context.reportPath.AsStdString(), dir.Path("out/report.txt"));
     EXPECT_EQ(context.reportStream, &std::cout);
 }
 
@@ -405,8 +400,8 @@ TEST_F(SetupTest, NavigationNamesGetTheirSuffixOnce)
         Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         run.SetupFiles();
         capturedErr.Finish();
-        EXPECT_EQ(Text(run.navFilePath), dir.Path("") + c.path) << c.name;
-        EXPECT_EQ(Text(run.indelNavFilePath), dir.Path("") + c.path) << c.name;
+        EXPECT_EQ(run.navFilePath.AsStdString(), dir.Path("") + c.path) << c.name;
+        EXPECT_EQ(run.indelNavFilePath.AsStdString(), dir.Path("") + c.path) << c.name;
     }
 }
 
@@ -442,8 +437,8 @@ TEST_F(SetupTest, TemporaryFileNameCarriesTheRunDate)
 {
     RunSetup();
     std::string expected =
-        Project() + "edit_dir/" + Text(context.runDate.Format("temp%y%M%D%h%m%s"));
-    EXPECT_EQ(Text(context.tempPath), expected);
+        Project() + "edit_dir/" + context.runDate.Format("temp%y%M%D%h%m%s").AsStdString();
+    EXPECT_EQ(context.tempPath.AsStdString(), expected);
     EXPECT_EQ(expected.size(), Project().size() + std::string("edit_dir/temp").size() + 12);
 }
 

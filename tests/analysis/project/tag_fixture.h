@@ -26,11 +26,6 @@
 namespace Duskmar {
 namespace Testing {
 
-inline std::string Text(const String& s)
-{
-    return std::string(s.data, static_cast<size_t>(s.length));
-}
-
 // 2026-12-21 09:08:07 and 2027-01-02 03:04:05 UTC.
 const time_t kRunTime = 1797844087;
 const time_t kLaterRunTime = 1798859045;
