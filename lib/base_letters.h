@@ -5,9 +5,8 @@ namespace Duskmar {
 
 // The four base letters in upper case, in the order of the trace channels
 // and of the per-base counts: A, C, G, T. A lower-case letter is no base
-// letter here. The
-// functions stand in the header so that the loops over every base and
-// every trace sample keep them inline.
+// letter here. The functions stand in the header so that the loops over
+// every base and every trace sample keep them inline.
 
 // The index BaseIndex gives every char that is not a base letter.
 const int kNoBaseIndex = -1;

@@ -22,6 +22,7 @@
 #include "analysis/model/predicates.h"
 #include "analysis/project/phd_format.h"
 #include "analysis/project/run_context.h"
+#include "lib/base_letters.h"
 #include "support/captured_output.h"
 #include "support/temp_dir.h"
 
@@ -173,17 +174,6 @@ private:
         int channel[4];  // A, C, G, T in contig orientation
     };
 
-    static int Channel(char base)
-    {
-        switch (base) {
-        case 'A': return 0;
-        case 'C': return 1;
-        case 'G': return 2;
-        case 'T': return 3;
-        default: return -1;
-        }
-    }
-
     // The read's padded text in contig orientation: the consensus over its
     // span, filler bases where it lies outside, its planted calls.
     std::string PaddedText(const PlantedRead& read) const
@@ -225,12 +215,12 @@ private:
             for (int& c : b.channel)
                 c = 30;
             const int k = static_cast<int>(bases.size());
-            const int called = Channel(b.called);
+            const int called = BaseIndex(b.called);
             const auto het = read.heterozygous.find(read.start + i);
             if (het != read.heterozygous.end()) {
                 b.second = het->second;
                 b.channel[called] = 560;
-                b.channel[Channel(het->second)] = 520;
+                b.channel[BaseIndex(het->second)] = 520;
             } else if (called >= 0) {
                 b.channel[called] = 800 + Hash(read.name, k);
             }
@@ -264,7 +254,7 @@ private:
             int own[4];
             for (int c = 0; c < 4; ++c)
                 own[c] = read.complemented ? b.channel[3 - c] : b.channel[c];
-            const int calledChannel = Channel(b.called);
+            const int calledChannel = BaseIndex(b.called);
             const int calledArea = calledChannel >= 0 ? b.channel[calledChannel] : 0;
             poly += std::string(1, called) + " " + std::to_string(peak) + " " +
                 std::to_string(calledArea) + " 0 ";
@@ -272,7 +262,7 @@ private:
                 poly += "N -1 -1 0";
             else
                 poly += std::string(1, second) + " " + std::to_string(peak) + " " +
-                    std::to_string(b.channel[Channel(b.second)]) + " 0";
+                    std::to_string(b.channel[BaseIndex(b.second)]) + " 0";
             for (int c = 0; c < 4; ++c)
                 poly += " " + std::to_string(own[c]);
             poly += "\n";
