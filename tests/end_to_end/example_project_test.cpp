@@ -92,6 +92,15 @@ protected:
         return project.Run(DUSKMAR_BIN, args);
     }
 
+    // The ACE file keeps every byte it had; the consensus tags follow.
+    void ExpectAceTagsBehindTheOriginal()
+    {
+        const std::string original = Original(kAce);
+        const std::string updated = project.Read(kAce);
+        ASSERT_EQ(updated.compare(0, original.size(), original), 0);
+        EXPECT_EQ(MaskAceTagDates(updated.substr(original.size())), Expected("example#ace_tags"));
+    }
+
     ScratchProject project;
 };
 
@@ -139,11 +148,7 @@ TEST_F(ExampleProject, WritesTagsIntoTheAceAndPhdFilesAndTheNavigationFiles)
     RunResult run = Analyse();
     ASSERT_EQ(run.status, 0) << run.err;
 
-    // The ACE file keeps every byte it had; the consensus tags follow.
-    const std::string original = Original(kAce);
-    const std::string updated = project.Read(kAce);
-    ASSERT_EQ(updated.compare(0, original.size(), original), 0);
-    EXPECT_EQ(MaskAceTagDates(updated.substr(original.size())), Expected("example#ace_tags"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAceTagsBehindTheOriginal());
 
     // Every read's PHD file: its head unchanged, the new tags, END_SEQUENCE.
     for (const std::string& read : kReads) {
@@ -186,10 +191,7 @@ TEST_F(ExampleProject, SecondRunReplacesTheTagsOfTheFirst)
     ASSERT_EQ(Analyse().status, 0);
     RunResult again = Analyse();
     ASSERT_EQ(again.status, 0) << again.err;
-    const std::string original = Original(kAce);
-    const std::string updated = project.Read(kAce);
-    ASSERT_EQ(updated.compare(0, original.size(), original), 0);
-    EXPECT_EQ(MaskAceTagDates(updated.substr(original.size())), Expected("example#ace_tags"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAceTagsBehindTheOriginal());
     for (const std::string& read : kReads) {
         SCOPED_TRACE(read);
         const std::string phd = project.Read(PhdPath(read));

@@ -36,6 +36,33 @@ RunResult RunOn(const std::string& project, const std::vector<std::string>& args
     return p.Run(DUSKMAR_BIN, args);
 }
 
+// The blocks of the planted deletion: one locus, the reads of S02 and S03
+// heterozygous. The runs differ only in the scores of those two samples'
+// reverse reads.
+std::string HetDeletionBlocks(const std::string& s02RevScore, const std::string& s03RevScore)
+{
+    const std::string rows[] = {
+        "BEGIN_INDELPOLY",
+        "160       154       160       3    87   ",
+        "END_INDELPOLY",
+        "",
+        "BEGIN_INDELGENOTYPE",
+        "160       160       0    S01-fwd       0     ++ ",
+        "160       160       0    S01-rev       0     ++ ",
+        "160       160       3    S02-fwd       99    +- ",
+        "160       154       3    S02-rev       " + s02RevScore + "    +- ",
+        "160       160       3    S03-fwd       98    +- ",
+        "160       154       3    S03-rev       " + s03RevScore + "    +- ",
+        "160       160       0    S04-fwd       0     ++ ",
+        "160       160       0    S04-rev       0     ++ ",
+        "END_INDELGENOTYPE",
+    };
+    std::string blocks;
+    for (const std::string& row : rows)
+        blocks += row + "\n";
+    return blocks;
+}
+
 struct IndelRunCase {
     std::vector<std::string> args;
     std::string blocks;
@@ -44,36 +71,8 @@ struct IndelRunCase {
 TEST(IndelTraces, FindsThePlantedDeletionAndItsCarriers)
 {
     const IndelRunCase cases[] = {
-        {{"-indel"},
-            "BEGIN_INDELPOLY\n"
-            "160       154       160       3    87   \n"
-            "END_INDELPOLY\n"
-            "\n"
-            "BEGIN_INDELGENOTYPE\n"
-            "160       160       0    S01-fwd       0     ++ \n"
-            "160       160       0    S01-rev       0     ++ \n"
-            "160       160       3    S02-fwd       99    +- \n"
-            "160       154       3    S02-rev       98    +- \n"
-            "160       160       3    S03-fwd       98    +- \n"
-            "160       154       3    S03-rev       86    +- \n"
-            "160       160       0    S04-fwd       0     ++ \n"
-            "160       160       0    S04-rev       0     ++ \n"
-            "END_INDELGENOTYPE\n"},
-        {{"-indel", "15"},
-            "BEGIN_INDELPOLY\n"
-            "160       154       160       3    87   \n"
-            "END_INDELPOLY\n"
-            "\n"
-            "BEGIN_INDELGENOTYPE\n"
-            "160       160       0    S01-fwd       0     ++ \n"
-            "160       160       0    S01-rev       0     ++ \n"
-            "160       160       3    S02-fwd       99    +- \n"
-            "160       154       3    S02-rev       97    +- \n"
-            "160       160       3    S03-fwd       98    +- \n"
-            "160       154       3    S03-rev       79    +- \n"
-            "160       160       0    S04-fwd       0     ++ \n"
-            "160       160       0    S04-rev       0     ++ \n"
-            "END_INDELGENOTYPE\n"},
+        {{"-indel"}, HetDeletionBlocks("98", "86")},
+        {{"-indel", "15"}, HetDeletionBlocks("97", "79")},
     };
     for (const IndelRunCase& c : cases) {
         const RunResult r = RunOn("het_deletion#3100", c.args);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -315,32 +316,27 @@ TEST_F(SettingsFileTest, WithoutAnyFileNothingIsLoadedOrSaid)
     EXPECT_EQ(outcome.errors, "");
 }
 
-TEST_F(SettingsFileTest, TheCurrentDirectoryComesBeforeHomeAndDuskmarPath)
+// The search takes the first of the current directory, HOME and
+// DUSKMAR_PATH that holds the file; each step removes the file that won
+// the step before.
+TEST_F(SettingsFileTest, TheFirstDirectoryHoldingTheFileWins)
 {
-    Write("work/.duskmarrc", "refID work\n");
-    Write("home/.duskmarrc", "refID home\n");
-    Write("shared/.duskmarrc", "refID shared\n");
+    const std::vector<std::string> order = {"work", "home", "shared"};
+    for (const std::string& dir : order)
+        Write(dir + "/.duskmarrc", "refID " + dir + "\n");
     path_.Set(root_ + "/shared");
-    RunContext context;
-    Options options;
-    Outcome outcome = LoadRc(context, options);
-    EXPECT_FALSE(outcome.threw);
-    EXPECT_EQ(context.rcFilePath.AsStdString(), root_ + "/work/.duskmarrc");
-    EXPECT_EQ(outcome.errors, "Loading options from " + root_ + "/work/.duskmarrc\n");
-    EXPECT_EQ(options.refId, "work");
-}
-
-TEST_F(SettingsFileTest, HomeComesBeforeDuskmarPath)
-{
-    Write("home/.duskmarrc", "refID home\n");
-    Write("shared/.duskmarrc", "refID shared\n");
-    path_.Set(root_ + "/shared");
-    RunContext context;
-    Options options;
-    Outcome outcome = LoadRc(context, options);
-    EXPECT_EQ(context.rcFilePath.AsStdString(), root_ + "/home/.duskmarrc");
-    EXPECT_EQ(options.refId, "home");
-    EXPECT_FALSE(outcome.threw);
+    for (const std::string& winner : order) {
+        SCOPED_TRACE(winner);
+        RunContext context;
+        Options options;
+        Outcome outcome = LoadRc(context, options);
+        EXPECT_FALSE(outcome.threw);
+        const std::string expected = root_ + "/" + winner + "/.duskmarrc";
+        EXPECT_EQ(context.rcFilePath.AsStdString(), expected);
+        EXPECT_EQ(outcome.errors, "Loading options from " + expected + "\n");
+        EXPECT_EQ(options.refId, winner);
+        ASSERT_EQ(std::remove(expected.c_str()), 0);
+    }
 }
 
 TEST_F(SettingsFileTest, DuskmarPathGetsASlashWhenItHasNone)

@@ -218,6 +218,15 @@ protected:
         return found == detector->records.end() ? nullptr : &found->second;
     }
 
+    // Scans the read r1 over 1..last, an indel of length bases planted
+    // after base after.
+    const IndelRecord* ScanPlanted(int last, int after, int length, bool complemented = false)
+    {
+        Sequence& read = t.AddPlainRead("r1", 1, last, complemented);
+        t.PlantIndel(read, after, length);
+        return Scan(read);
+    }
+
     int RepeatStart() const
     {
         return t.contig.consensus.GetUnpaddedPosition(
@@ -234,9 +243,7 @@ protected:
 
 TEST_F(ReadScan, FirstIntervalHitIsTakenAsItIs)
 {
-    Sequence& read = t.AddPlainRead("r1", 1, 650);
-    t.PlantIndel(read, 300, 2);
-    const IndelRecord* r = Scan(read);
+    const IndelRecord* r = ScanPlanted(650, 300, 2);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->start, 3);
     EXPECT_EQ(r->end, RepeatStart() - 1);
@@ -252,9 +259,7 @@ TEST_F(ReadScan, FirstIntervalHitIsTakenAsItIs)
 
 TEST_F(ReadScan, WholeRegionHitFarFromRepeats)
 {
-    Sequence& read = t.AddPlainRead("r1", 1, 650);
-    t.PlantIndel(read, 520, 2);
-    const IndelRecord* r = Scan(read);
+    const IndelRecord* r = ScanPlanted(650, 520, 2);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->start, 3);
     EXPECT_EQ(r->end, 629);
@@ -267,9 +272,7 @@ TEST_F(ReadScan, WholeRegionHitFarFromRepeats)
 
 TEST_F(ReadScan, WholeRegionHitBesideARepeatIsRejected)
 {
-    Sequence& read = t.AddPlainRead("r1", 1, 650);
-    t.PlantIndel(read, 450, 2);
-    const IndelRecord* r = Scan(read);
+    const IndelRecord* r = ScanPlanted(650, 450, 2);
     ASSERT_NE(r, nullptr);
     EXPECT_LE(r->msDist, 60);
     EXPECT_EQ(r->llr, -7.0);
@@ -278,9 +281,7 @@ TEST_F(ReadScan, WholeRegionHitBesideARepeatIsRejected)
 
 TEST_F(ReadScan, ReadWithoutRepeatsIsScoredOnceAndKeepsItsHit)
 {
-    Sequence& read = t.AddPlainRead("r1", 1, 380);
-    t.PlantIndel(read, 200, 3);
-    const IndelRecord* r = Scan(read);
+    const IndelRecord* r = ScanPlanted(380, 200, 3);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->start, 3);
     EXPECT_EQ(r->end, 380 - 20 - 1);
@@ -293,9 +294,7 @@ TEST_F(ReadScan, ReadWithoutRepeatsIsScoredOnceAndKeepsItsHit)
 
 TEST_F(ReadScan, ComplementedRead)
 {
-    Sequence& read = t.AddPlainRead("r1", 1, 380, true);
-    t.PlantIndel(read, 200, 3);
-    const IndelRecord* r = Scan(read);
+    const IndelRecord* r = ScanPlanted(380, 200, 3, true);
     ASSERT_NE(r, nullptr);
     // Own index 3 is contig index 378; the region runs 20 bases short of
     // the read's other end.

@@ -47,10 +47,14 @@ protected:
 
     void Add(const char* name, const IndelRecord& r) { detector.records.emplace(String(name), r); }
 
-    std::string Analyze()
+    std::string Analyze() { return Analyze(detector, t.contig); }
+
+    // Analyses the loci of another detector and contig; returns what went
+    // to standard error.
+    static std::string Analyze(IndelDetector& d, Contig& contig)
     {
         Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-        detector.AnalyzeLoci(t.contig);
+        d.AnalyzeLoci(contig);
         return capturedErr.Finish();
     }
 
@@ -138,9 +142,7 @@ TEST_F(Loci, ScoreLimitIsInclusive)
         fresh.contig.indelScoreLimit = static_cast<float>(limit);
         IndelDetector d(false, fresh.options.minRepeatCopies);
         d.records.emplace(String("r1"), Hit(200, 2, 2.0));
-        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-        d.AnalyzeLoci(fresh.contig);
-        capturedErr.Finish();
+        Analyze(d, fresh.contig);
         EXPECT_EQ(fresh.contig.indelSites.size(), limit == percent ? 1u : 0u) << limit;
     }
 }
@@ -221,9 +223,7 @@ TEST_F(Loci, ExtraBasesDecideWhenTwoReadsShowThem)
     g.contig.indelScoreLimit = 0.0f;
     IndelDetector d(false, g.options.minRepeatCopies);
     d.records.emplace(String("p"), Hit(190, 2, 3.0));
-    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-    d.AnalyzeLoci(g.contig);
-    capturedErr.Finish();
+    Analyze(d, g.contig);
     const auto& calls = g.contig.indelReadCalls.at(190);
     EXPECT_EQ(calls.at("p").state, 'H');
     EXPECT_EQ(calls.at("a1").state, 'L');  // scoreA above 0.2
@@ -240,9 +240,7 @@ TEST_F(Loci, SamplesPoolTheirReads)
     g.contig.sourceIdStart = 0;
     IndelDetector d(false, g.options.minRepeatCopies);
     d.records.emplace(String("s1a"), Hit(200, 3, 2.0));
-    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-    d.AnalyzeLoci(g.contig);
-    capturedErr.Finish();
+    Analyze(d, g.contig);
     // Sample s1's best hit has llr 2: 0.28 in the first pass (prior 0.05),
     // then the prior becomes the mean of the two samples' posteriors.
     const double first = 0.05 / 0.95 * std::exp(2.0) / (1 + 0.05 / 0.95 * std::exp(2.0));

@@ -81,61 +81,44 @@ TEST(Column, SetOptionsCopiesTheSettings)
     }
 }
 
-TEST(Column, GroupingOffGivesEveryReadItsOwnSource)
+// Reads join the first source whose ID their name carries, in the order
+// of arrival; a read without a matching source starts a new one.
+TEST(Column, ReadsGroupIntoSourcesByTheIdsInTheirNames)
 {
-    Reads reads;
-    Column column;
-    column.SetOptions(Options());
-    for (const char* name : {"s1a", "s1b", "s1c", "s2a", "s2b"})
-        column.AddSequence(reads.Add(name));
-    EXPECT_EQ(column.size(), 5u);
-    EXPECT_EQ(Groups(column), ":s1a|:s1b|:s1c|:s2a|:s2b");
-}
-
-TEST(Column, GroupingByFixedIdPlace)
-{
-    Reads reads;
-    Column column;
-    column.SetOptions(Grouping(2, 0));
-    for (const char* name : {"s1x", "s2y", "s1z"})
-        column.AddSequence(reads.Add(name));
-    EXPECT_EQ(Groups(column), "s1:s1x,s1z|s2:s2y");
-}
-
-TEST(Column, GroupingByDelimiters)
-{
-    Reads reads;
-    Column column;
-    column.SetOptions(Grouping('_', -1));
-    for (const char* name : {"r1_A_f", "r2_B_f", "r3_A_r", "plain", "plain2", "r4_B_r"})
-        column.AddSequence(reads.Add(name));
-    // A read whose name gives no ID forms a source of its own.
-    EXPECT_EQ(Groups(column), "_A_:r1_A_f,r3_A_r|_B_:r2_B_f,r4_B_r|:plain|:plain2");
-}
-
-TEST(Column, ANameWithSeveralDelimitedIdsJoinsTheEarliestSource)
-{
-    Reads reads;
-    Column column;
-    column.SetOptions(Grouping('_', -1));
-    // r3's own ID is _A_, but it carries _B_ too, whose source came first;
-    // r4's pieces _C_ and _x_ name no source, so it starts one with _C_.
-    for (const char* name : {"r1_B_f", "r2_A_f", "r3_A_B_", "r4_C_x_", "r5_x_C_"})
-        column.AddSequence(reads.Add(name));
-    EXPECT_EQ(Groups(column), "_B_:r1_B_f,r3_A_B_|_A_:r2_A_f|_C_:r4_C_x_,r5_x_C_");
-}
-
-TEST(Column, ReadsGoToTheFirstMatchingSource)
-{
-    Reads reads;
-    Column column;
-    column.SetOptions(Grouping(1, 0));
-    for (const char* name : {"a1", "b1", "a2", "c1", "b2", "a3"})
-        column.AddSequence(reads.Add(name));
-    EXPECT_EQ(Groups(column), "a:a1,a2,a3|b:b1,b2|c:c1");
-    // A name too short for the ID place yields an empty ID.
-    column.AddSequence(reads.Add(""));
-    EXPECT_EQ(column.size(), 4u);
+    struct Case {
+        const char* grouping;
+        Options options;
+        std::vector<const char*> names;
+        std::string groups;
+        size_t sources;
+    };
+    const Case cases[] = {
+        {"off: every read its own source", Options(), {"s1a", "s1b", "s1c", "s2a", "s2b"},
+            ":s1a|:s1b|:s1c|:s2a|:s2b", 5},
+        {"a fixed ID place", Grouping(2, 0), {"s1x", "s2y", "s1z"}, "s1:s1x,s1z|s2:s2y", 2},
+        // A read whose name gives no ID forms a source of its own.
+        {"delimiters", Grouping('_', -1),
+            {"r1_A_f", "r2_B_f", "r3_A_r", "plain", "plain2", "r4_B_r"},
+            "_A_:r1_A_f,r3_A_r|_B_:r2_B_f,r4_B_r|:plain|:plain2", 4},
+        // r3's own ID is _A_, but it carries _B_ too, whose source came first;
+        // r4's pieces _C_ and _x_ name no source, so it starts one with _C_.
+        {"several delimited IDs in a name", Grouping('_', -1),
+            {"r1_B_f", "r2_A_f", "r3_A_B_", "r4_C_x_", "r5_x_C_"},
+            "_B_:r1_B_f,r3_A_B_|_A_:r2_A_f|_C_:r4_C_x_,r5_x_C_", 3},
+        // A name too short for the ID place yields an empty ID.
+        {"the first matching source", Grouping(1, 0), {"a1", "b1", "a2", "c1", "b2", "a3", ""},
+            "a:a1,a2,a3|b:b1,b2|c:c1|:", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grouping);
+        Reads reads;
+        Column column;
+        column.SetOptions(c.options);
+        for (const char* name : c.names)
+            column.AddSequence(reads.Add(name));
+        EXPECT_EQ(Groups(column), c.groups);
+        EXPECT_EQ(column.size(), c.sources);
+    }
 }
 
 TEST(Column, AnEmptiedColumnForgetsItsSources)

@@ -184,29 +184,30 @@ TEST_F(LoadTest, ForwardReadGetsBasesCallsAndPeaks)
     EXPECT_FLOAT_EQ(read.areaRatio[4], 0.1f);
 }
 
-TEST_F(LoadTest, AreasBeyondTheIntRangeKeepTheirRatio)
+TEST_F(LoadTest, AreaRatiosTakeTheLeadingDigitsOfAreasOfAnySize)
 {
-    // Real traces give areas past 2^31; clamping them would flatten the
-    // ratio of the second peak to the called one.
-    Sequence& read = Standard({
-        "A 10 8000000000 0 G 12 4000000000 0 1 1 1 1",
-        "C 20 100 0 N 0 0 0 1 1 1 1",
-    });
-    EXPECT_EQ(Load(read), "");
-    EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
-}
-
-TEST_F(LoadTest, AreasAreReadAsIntegersFromTheStartOfTheWord)
-{
-    // Only the leading digits count: a fraction or an exponent is not part
-    // of the area.
-    Sequence& read = Standard({
-        "A 10 100.9 0 G 12 50.9 0 1 1 1 1",
-        "C 20 4e2 0 T 21 2e1 0 1 1 1 1",
-    });
-    EXPECT_EQ(Load(read), "");
-    EXPECT_FLOAT_EQ(read.areaRatio[1], 0.5f);
-    EXPECT_FLOAT_EQ(read.areaRatio[2], 0.5f);
+    struct Case {
+        const char* why;
+        std::vector<std::string> polyRows;
+        std::vector<float> ratios;  // of bases 1, 2, ...
+    };
+    const Case cases[] = {
+        // Real traces give areas past 2^31; clamping them would flatten the
+        // ratio of the second peak to the called one.
+        {"areas beyond the int range",
+            {"A 10 8000000000 0 G 12 4000000000 0 1 1 1 1", "C 20 100 0 N 0 0 0 1 1 1 1"}, {0.5f}},
+        // Only the leading digits count: a fraction or an exponent is not
+        // part of the area.
+        {"areas with a fraction or an exponent",
+            {"A 10 100.9 0 G 12 50.9 0 1 1 1 1", "C 20 4e2 0 T 21 2e1 0 1 1 1 1"}, {0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Sequence& read = Standard(c.polyRows);
+        EXPECT_EQ(Load(read), "");
+        for (size_t i = 0; i < c.ratios.size(); ++i)
+            EXPECT_FLOAT_EQ(read.areaRatio[i + 1], c.ratios[i]) << "base " << i + 1;
+    }
 }
 
 TEST_F(LoadTest, NumbersAreReadAsTheCLibraryReadsThem)

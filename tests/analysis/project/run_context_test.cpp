@@ -40,11 +40,23 @@ protected:
     }
 
     // Runs the set-up and returns what it printed on standard error.
-    std::string RunSetup()
+    std::string RunSetup() { return RunSetupOf(context); }
+
+    // Runs the set-up of a second context over its own copy of the options,
+    // from the same current directory; what it printed on standard error is
+    // returned, or left in `error` when it throws.
+    std::string RunSetupOf(RunContext& run, Options& own)
+    {
+        run.options = &own;
+        run.currentDir = String(dir.Path(""));
+        return RunSetupOf(run);
+    }
+
+    std::string RunSetupOf(RunContext& run)
     {
         Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
         try {
-            context.SetupFiles();
+            run.SetupFiles();
         } catch (...) {
             error = capturedErr.Finish();
             throw;
@@ -202,14 +214,10 @@ TEST_F(SetupTest, ReadOnlyDirectoriesFailOnlyWhenUpdating)
     Options readOnly = options;
     readOnly.aceFile.clear();
     readOnly.update = false;
-    RunContext run;
-    run.options = &readOnly;
-    run.currentDir = String(dir.Path(""));
     chmod((Project() + "edit_dir/").c_str(), 0500);
     chmod((Project() + "poly_dir/").c_str(), 0500);
-    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-    EXPECT_NO_THROW(run.SetupFiles());
-    capturedErr.Finish();
+    RunContext run;
+    EXPECT_NO_THROW(RunSetupOf(run, readOnly));
     EXPECT_FALSE(run.update);
     EXPECT_EQ(readOnly.aceFile, "p.ace");
 }
@@ -302,11 +310,7 @@ TEST_F(SetupTest, NamedAceFileThatOpensNowhereIsKeptAsGiven)
         Options named = options;
         named.aceFile = name;
         RunContext run;
-        run.options = &named;
-        run.currentDir = String(dir.Path(""));
-        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-        run.SetupFiles();
-        capturedErr.Finish();
+        RunSetupOf(run, named);
         EXPECT_EQ(run.aceFilePath, name);
     }
 }
@@ -395,11 +399,7 @@ TEST_F(SetupTest, NavigationNamesGetTheirSuffixOnce)
         named.navFile = c.name;
         named.indelNavFile = c.name;
         RunContext run;
-        run.options = &named;
-        run.currentDir = String(dir.Path(""));
-        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-        run.SetupFiles();
-        capturedErr.Finish();
+        RunSetupOf(run, named);
         EXPECT_EQ(run.navFilePath.AsStdString(), dir.Path("") + c.path) << c.name;
         EXPECT_EQ(run.indelNavFilePath.AsStdString(), dir.Path("") + c.path) << c.name;
     }
@@ -417,12 +417,9 @@ TEST_F(SetupTest, NavigationNamesEndingInSlashEndWithTheIntTwo)
     indel.navFile = "sites.nav";
     indel.indelNavFile = "/abs/";
     RunContext run;
-    run.options = &indel;
-    run.currentDir = String(dir.Path(""));
-    Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-    EXPECT_THROW(run.SetupFiles(), int);
-    EXPECT_EQ(capturedErr.Finish(),
-        "Writing output to standard output.\n\nERROR: no indel nav file specified in /abs/");
+    EXPECT_THROW(RunSetupOf(run, indel), int);
+    EXPECT_EQ(
+        error, "Writing output to standard output.\n\nERROR: no indel nav file specified in /abs/");
 }
 
 TEST_F(SetupTest, NavigationDirectoryIsCheckedEvenWhenSwitchedOff)
@@ -450,11 +447,7 @@ TEST_F(SetupTest, RankLimitSetsTheScoreLimit)
         Options ranked = options;
         ranked.rankLimit = c.first;
         RunContext run;
-        run.options = &ranked;
-        run.currentDir = String(dir.Path(""));
-        Testing::CapturedOutput capturedErr(Testing::CapturedOutput::kStderr);
-        run.SetupFiles();
-        capturedErr.Finish();
+        RunSetupOf(run, ranked);
         EXPECT_EQ(run.rankLimit, c.first);
         EXPECT_FLOAT_EQ(ranked.scoreLimit, c.second) << c.first;
     }
